@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 // One data file of the program: where its content really is, and the names
 // of the files that belong to it.
@@ -22,7 +23,26 @@ struct DataFile {
     // "<baseName>-backup-<yyyyMMdd-HHmmss>.ene" beside path, a second later
     // for as long as that name is taken, so that no file is overwritten.
     QString backupPath(const QDateTime& when) const;
+    // Where the user sees the file: in the program's folder, link unresolved.
+    QString shownPath;
 };
+
+// A backup name "<stem><yyyyMMdd-HHmmss><suffix>" in folder for each suffix,
+// all with the same stamp (when, or a second later for as long as any of
+// those names is taken), so that files kept together can be told apart.
+QStringList backupPaths(const QString& folder, const QStringList& stemsAndSuffixes, const QDateTime& when);
+
+// Whether a file the program reads can be reached: a symbolic link that
+// leads nowhere or in a loop cannot, and is never replaced.
+enum class Reach {
+    Fine,
+    DanglingHere,    // a link to a file not there yet, in a folder that is
+    DanglingNowhere, // a link into a folder that is not there (a drive not mounted)
+    Loop,
+};
+Reach reachOf(const QString& shownPath);
+// For a message: what is wrong with a file that cannot be reached.
+QString describeReach(Reach reach);
 
 // The program's folder: its data files with their keys, the help page and
 // the lock that keeps a second copy of the program out.
@@ -41,6 +61,18 @@ struct DataFolder {
     QString vaultPath;
     // Whether strong protection is on: a vault is what the program opens.
     bool hasVault() const;
+    // Whether anything at all is at the vault's place: a file, a folder, a
+    // link, even one that leads nowhere.
+    bool vaultPresent() const;
+    // "kxplst.vault" in the program's folder, link unresolved.
+    QString vaultShownPath() const;
+    // Backup names for the list and the password file kept together:
+    // {"kxplst-backup-<stamp>.ene", "kxpwfl-backup-<stamp>.ene"}, one stamp
+    // for both when they share a folder, never a name that is taken.
+    QStringList pairBackupPaths(const QDateTime& when) const;
+    // "kxplst-backup-<yyyyMMdd-HHmmss>.vault" beside the vault, never a
+    // name that is taken.
+    QString vaultBackupPath(const QDateTime& when) const;
     QString helpFilePath;
     QString lockFilePath;
     QByteArray startupKey;
