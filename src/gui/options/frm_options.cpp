@@ -3,6 +3,7 @@
 #include "gui/ui/formsupport.h"
 #include "gui/ui/twips.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -28,16 +29,20 @@ QSpinBox* addNumberBox(QWidget* parent, const char* objectName, int max, const Q
 
 } // namespace
 
-frm_options* frm_options::showOnce(const Options& current, Apply apply)
+frm_options* frm_options::showOnce(const Options& current, bool screenLockSeen, Apply apply)
 {
-    return Forms::showOnce(s_instance, [&current, &apply] { return new frm_options(current, std::move(apply)); });
+    return Forms::showOnce(s_instance, [&current, screenLockSeen, &apply] {
+        return new frm_options(current, screenLockSeen, std::move(apply));
+    });
 }
 
-frm_options::frm_options(const Options& current, Apply apply)
+frm_options::frm_options(const Options& current, bool screenLockSeen, Apply apply)
     : m_apply(std::move(apply))
 {
     Forms::setUpWindow(this, "frm_options", QStringLiteral("Options"));
-    Forms::setClientSize(this, 5535, 1695);
+    // The note on an unseen screen lock takes a line of its own.
+    const int buttonsTop = screenLockSeen ? 1620 : 1920;
+    Forms::setClientSize(this, 5535, buttonsTop + 495);
     Label1 = Forms::addFieldLabel(this, "Label1", QStringLiteral("Clear copied text from the clipboard after"), 120,
                                   240, 3255, 255);
     txt_clipboard = addNumberBox(this, "txt_clipboard", Options::kMaxClipboardSeconds, QStringLiteral(" second"),
@@ -46,13 +51,21 @@ frm_options::frm_options(const Options& current, Apply apply)
         Forms::addFieldLabel(this, "Label2", QStringLiteral("Lock the list when left alone for"), 120, 720, 3255, 255);
     txt_idle = addNumberBox(this, "txt_idle", Options::kMaxIdleMinutes, QStringLiteral(" minute"),
                             QStringLiteral(" minutes"), 3480, 660, 1935, 375);
-    Command1 = Forms::addButton(this, "Command1", QStringLiteral("OK"), 2760, 1200, 1215, 375);
-    Command2 = Forms::addButton(this, "Command2", QStringLiteral("Cancel"), 4200, 1200, 1215, 375);
+    chk_screenlock = new QCheckBox(QStringLiteral("Lock when the screen locks"), this);
+    chk_screenlock->setObjectName(QStringLiteral("chk_screenlock"));
+    chk_screenlock->setGeometry(Twips::rect(120, 1140, 5295, 315));
+    lbl_screenlock = Forms::addLabel(
+        this, "lbl_screenlock", QStringLiteral("The screen lock cannot be seen on this system."), 120, 1500, 5295, 255);
+    Command1 = Forms::addButton(this, "Command1", QStringLiteral("OK"), 2760, buttonsTop, 1215, 375);
+    Command2 = Forms::addButton(this, "Command2", QStringLiteral("Cancel"), 4200, buttonsTop, 1215, 375);
 
     txt_clipboard->setValue(current.clipboardSeconds);
     txt_idle->setValue(current.idleMinutes);
+    chk_screenlock->setChecked(current.lockOnScreenLock);
+    chk_screenlock->setEnabled(screenLockSeen);
+    lbl_screenlock->setVisible(!screenLockSeen);
 
-    Forms::setTabOrder({txt_clipboard, txt_idle, Command1, Command2});
+    Forms::setTabOrder({txt_clipboard, txt_idle, chk_screenlock, Command1, Command2});
 
     Forms::bindReturnAndEscape(this, Command1, Command2);
     connect(Command1, &QPushButton::clicked, this, &frm_options::Command1_Click);
@@ -65,7 +78,7 @@ void frm_options::Command1_Click()
     txt_clipboard->interpretText();
     txt_idle->interpretText();
     if (m_apply)
-        m_apply(txt_clipboard->value(), txt_idle->value());
+        m_apply(txt_clipboard->value(), txt_idle->value(), chk_screenlock->isChecked());
     close();
 }
 
