@@ -77,7 +77,7 @@ ListSession::PairUnlocked ListSession::unlockPair(const QString& entry)
         return outcome;
     SecretText candidate(stored);
     wipeText(stored);
-    outcome.opened = !candidate.isEmpty() && candidate.equals(entry);
+    outcome.opened = passwordMatches(candidate.view(), entry);
     if (outcome.opened)
         setKey(std::move(candidate));
     return outcome;
@@ -115,7 +115,7 @@ ListSession::Check ListSession::checkPassword(const QString& typed)
     QString stored;
     if (check.result = DataFiles::readStoredPassword(m_folder, &stored); !check.result)
         return check;
-    check.matches = typed == stored;
+    check.matches = passwordMatches(stored, typed);
     wipeText(stored);
     return check;
 }
@@ -126,7 +126,7 @@ bool ListSession::isEntry(const QString& entry)
     if (isStrong())
         run([&] { right = StrongProtection::checkPassword(vault(), entry); });
     else
-        right = !password().isEmpty() && std::get<SecretText>(m_key).equals(entry);
+        right = passwordMatches(password(), entry);
     return right;
 }
 

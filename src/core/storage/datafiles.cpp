@@ -116,7 +116,7 @@ StorageResult writeStartupRecord(const DataFolder& folder, const QString& record
 bool storedPasswordIs(const DataFolder& folder, QStringView candidate)
 {
     QString stored;
-    const bool same = readStoredPassword(folder, &stored) && !stored.isEmpty() && stored == candidate;
+    const bool same = readStoredPassword(folder, &stored) && passwordMatches(stored, candidate);
     wipeText(stored);
     return same;
 }

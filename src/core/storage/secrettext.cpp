@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <cstring>
 
 void SecretText::assign(QStringView text)
@@ -19,14 +20,29 @@ QStringView SecretText::view() const
                        bytes.size() / qsizetype(sizeof(char16_t)));
 }
 
-bool SecretText::equals(QStringView text) const
+namespace {
+
+using PasswordDigest = std::array<unsigned char, crypto_generichash_BYTES>;
+
+PasswordDigest digestOf(QStringView text)
 {
-    const QStringView held = view();
-    if (held.size() != text.size())
-        return false;
-    if (held.isEmpty())
-        return true;
-    return sodium_memcmp(held.utf16(), text.utf16(), size_t(held.size()) * sizeof(char16_t)) == 0;
+    PasswordDigest digest {};
+    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(text.utf16()),
+                       size_t(text.size()) * sizeof(char16_t), nullptr, 0);
+    return digest;
+}
+
+} // namespace
+
+bool passwordMatches(QStringView stored, QStringView typed)
+{
+    [[maybe_unused]] const int ready = sodium_init();
+    PasswordDigest storedDigest = digestOf(stored);
+    PasswordDigest typedDigest = digestOf(typed);
+    const bool same = sodium_memcmp(storedDigest.data(), typedDigest.data(), storedDigest.size()) == 0;
+    sodium_memzero(storedDigest.data(), storedDigest.size());
+    sodium_memzero(typedDigest.data(), typedDigest.size());
+    return same && !stored.isEmpty();
 }
 
 namespace {

@@ -21,13 +21,18 @@ public:
     void assign(QStringView text);
     QStringView view() const;
     bool isEmpty() const { return m_utf16.isEmpty(); }
-    // Compared in constant time for a given length.
-    bool equals(QStringView text) const;
     void wipe() { m_utf16.wipe(); }
 
 private:
     SecretBytes m_utf16;
 };
+
+// Whether typed is the stored password: the one comparison wherever a typed
+// password meets a stored one. Both are hashed to one length and the hashes
+// compared in constant time, so the time taken tells neither the stored
+// password's length nor where the two differ. An empty stored password
+// matches nothing.
+bool passwordMatches(QStringView stored, QStringView typed);
 
 // Overwrites the characters text holds when it is their only holder, and
 // empties it. For strings that held a password or a listing and are let go;

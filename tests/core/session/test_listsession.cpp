@@ -139,6 +139,10 @@ TEST_F(ListSessionTest, ChecksTheOldPasswordAgainstTheFileNotMemory)
     writeCiphered("kxpwfl.ene", "Other", "sx8peu3");
     EXPECT_FALSE(session.checkPassword("Mk1").matches);
     EXPECT_TRUE(session.checkPassword("Other").matches);
+    // A file emptied elsewhere holds no password: nothing matches it.
+    writeCiphered("kxpwfl.ene", "", "sx8peu3");
+    EXPECT_FALSE(session.checkPassword("").matches);
+    EXPECT_FALSE(session.checkPassword("Mk1").matches);
 
     QFile::remove(path("kxpwfl.ene"));
     ASSERT_TRUE(QDir(dir.path()).mkdir("kxpwfl.ene"));

@@ -4,18 +4,39 @@
 
 namespace {
 
-TEST(SecretText, HoldsItsOwnCopyAndComparesExactly)
+TEST(SecretText, HoldsItsOwnCopyUntilWiped)
 {
     QString typed = QStringLiteral("pa\u00e9ss word");
     SecretText secret(typed);
     typed[0] = QLatin1Char('X');
     EXPECT_EQ(secret.view(), QStringLiteral("pa\u00e9ss word"));
-    EXPECT_TRUE(secret.equals(u"pa\u00e9ss word"));
-    for (const char16_t* other : {u"pa\u00e9ss word ", u"Pa\u00e9ss word", u"pa\u00e9ss wor", u""})
-        EXPECT_FALSE(secret.equals(other)) << QString::fromUtf16(other).toStdString();
     secret.wipe();
     EXPECT_TRUE(secret.isEmpty());
-    EXPECT_TRUE(secret.equals(u""));
+}
+
+// Exactly as typed: case, spaces and length count, and an empty stored
+// password lets nothing in, not even an empty entry.
+TEST(PasswordMatches, ComparesExactlyAndNeverAnEmptyStoredPassword)
+{
+    const struct {
+        const char16_t* stored;
+        const char16_t* typed;
+        bool matches;
+    } cases[] = {
+        {u"pa\u00e9ss word", u"pa\u00e9ss word", true},
+        {u"pa\u00e9ss word", u"Pa\u00e9ss word", false},
+        {u"pa\u00e9ss word", u"pa\u00e9ss word ", false},
+        {u"pa\u00e9ss word", u"pa\u00e9ss wor", false},
+        {u"pa\u00e9ss word", u"pa\u00e9ss word and more", false},
+        {u"pa\u00e9ss word", u"", false},
+        {u"", u"", false},
+        {u"", u"anything", false},
+        {u"x", u"x", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.stored).toStdString() + " / " + QString::fromUtf16(c.typed).toStdString());
+        EXPECT_EQ(passwordMatches(c.stored, c.typed), c.matches);
+    }
 }
 
 // A string shared by two holders: wipeText leaves the other one's copy,
