@@ -130,6 +130,59 @@ bool ListSession::isEntry(const QString& entry)
     return right;
 }
 
+std::optional<OwnCopies::Copy> ListSession::ownCopyOpenedBy(const QString& entry)
+{
+    std::optional<OwnCopies::Copy> found;
+    run([&] {
+        for (const OwnCopies::Copy& copy : OwnCopies::find(m_folder)) {
+            if (OwnCopies::opens(m_folder, copy, entry)) {
+                found = copy;
+                return;
+            }
+        }
+    });
+    return found;
+}
+
+QStringList ListSession::mergeOwnCopies()
+{
+    QStringList merged;
+    QStringList notes;
+    for (const OwnCopies::Copy& copy : OwnCopies::find(m_folder)) {
+        // Only copies of the format in force open with its key.
+        if (copy.sealed != isStrong())
+            continue;
+        bool opened = false;
+        Merged one = mergeFile(copy.path, std::nullopt, &opened);
+        if (!opened)
+            continue;
+        merged.append(copy.path);
+        if (!one.note.isEmpty())
+            notes.append(one.note);
+    }
+    if (!notes.isEmpty())
+        m_lastMerge.note +=
+            (m_lastMerge.note.isEmpty() ? QString() : QStringLiteral("\r\r")) + notes.join(QStringLiteral("\r\r"));
+    return merged;
+}
+
+void ListSession::keepMergedCopiesAside(const QStringList& merged)
+{
+    for (const QString& path : merged) {
+        const QFileInfo copy(path);
+        const QString suffix = QLatin1Char('.') + copy.suffix();
+        const QStringList kept =
+            backupPaths({copy.dir().filePath(QStringLiteral("kxplst-backup-")), suffix,
+                         copy.dir().filePath(QStringLiteral("kxpwfl-backup-")), QStringLiteral(".ene")},
+                        QDateTime::currentDateTime());
+        SafeWrite::renameNoOverwrite(path, kept.value(0));
+        // A list file's password file goes with it, under the same stamp.
+        if (const QString password = copy.dir().filePath(QStringLiteral("kxpwfl") + copy.fileName().mid(6));
+            suffix == QLatin1String(".ene") && QFileInfo(password).isFile())
+            SafeWrite::renameNoOverwrite(password, kept.value(1));
+    }
+}
+
 void ListSession::mergeAtNextLoad(const QString& path, const QString& password)
 {
     m_mergeAtLoadPath = path;
@@ -177,6 +230,9 @@ void ListSession::noteSeen(const FileIdentity& identity)
 {
     m_seen = identity;
     m_base = m_listings;
+    m_passwordSeen = {};
+    if (!isStrong())
+        FileIdentity::read(m_folder.password.path, &m_passwordSeen);
 }
 
 void ListSession::noteRemoved(const Listing& listing, qint64 nowMs)
@@ -199,10 +255,16 @@ StorageResult ListSession::save(Attendance attendance)
     if (!hasKey())
         return StorageResult::failure(QStringLiteral("The password list is locked: nothing was saved."));
     m_lastMerge = mergeFromDisk(attendance);
+    if (!m_lastMerge.fault)
+        return m_lastMerge.fault;
     if (isStrong() && vault().version == Vault::kVersion2)
         stampListings();
     if (!m_lastMerge.oursKeptAs.isEmpty())
         return StorageResult::success(); // written beside the other version, which stays
+    // Never a list file beside a password file that holds another password
+    // (or none): both are written as one change.
+    if (!isStrong() && !m_rewritePair && !passwordFileHoldsKey())
+        m_rewritePair = true;
     if (m_rewritePair) {
         // Both files as one change, so that the list and its password
         // always belong together.
@@ -220,6 +282,13 @@ StorageResult ListSession::save(Attendance attendance)
     // (the folder's sync) failed.
     if (written.known)
         noteSeen(written);
+    if (written.known && m_keepPairAsideAtSave) {
+        // The list moved into a vault that appeared: the pair it was kept
+        // in goes aside as a backup, as at unlock.
+        m_keepPairAsideAtSave = false;
+        if (const StrongProtection::KeptAside kept = StrongProtection::keepPairAside(m_folder); !kept.note.isEmpty())
+            m_lastMerge.note += (m_lastMerge.note.isEmpty() ? QString() : QStringLiteral("\r\r")) + kept.note;
+    }
     return saved;
 }
 
@@ -253,6 +322,17 @@ PairedCommit::Outcome ListSession::writeUnderNewPassword(const QString& newPassw
     // Another machine's version is merged in before the list is written
     // under the new password.
     m_lastMerge = mergeFromDisk();
+    if (!m_lastMerge.fault)
+        return {m_lastMerge.fault, false};
+    const QStringList copies = mergeOwnCopies();
+    PairedCommit::Outcome changed = writeUnderNewKey(newPassword);
+    if (changed.newPasswordInForce)
+        keepMergedCopiesAside(copies);
+    return changed;
+}
+
+PairedCommit::Outcome ListSession::writeUnderNewKey(const QString& newPassword)
+{
     PairedCommit::Outcome changed;
     if (isStrong()) {
         // The vault is sealed again under the new password, in one step.
@@ -277,24 +357,34 @@ StrongProtection::TurnedOn ListSession::turnOn(const QString& newPassword)
     StrongProtection::TurnedOn turned;
     Vault::Session fresh;
     m_lastMerge = mergeFromDisk();
+    if (!m_lastMerge.fault) {
+        turned.result = m_lastMerge.fault;
+        return turned;
+    }
+    const QStringList copies = mergeOwnCopies();
     stampListings();
     run([&, listings = m_listings] { turned = StrongProtection::turnOn(m_folder, newPassword, listings, &fresh); });
     // From now on the key stands in for the password, which is not kept.
     if (turned.on) {
         setKey(std::move(fresh));
         noteSeenOnDisk();
+        keepMergedCopiesAside(copies);
     }
     return turned;
 }
 
 StorageResult ListSession::turnOff(const QString& password)
 {
-    StorageResult turned;
     m_lastMerge = mergeFromDisk();
+    if (!m_lastMerge.fault)
+        return m_lastMerge.fault;
+    const QStringList copies = mergeOwnCopies();
+    StorageResult turned;
     run([&, listings = m_listings] { turned = StrongProtection::turnOff(m_folder, password, listings); });
     if (turned) {
         setKey(SecretText(password));
         noteSeenOnDisk();
+        keepMergedCopiesAside(copies);
     }
     return turned;
 }
@@ -311,6 +401,11 @@ void ListSession::forget()
     m_listings.clear();
     m_removals.clear();
     m_seen = {};
+    m_passwordSeen = {};
+    m_quietList = {};
+    m_quietPassword = {};
+    m_appearedVault = {};
+    m_keepPairAsideAtSave = false;
     m_rewritePair = false;
     m_lastMerge = {};
 }

@@ -4,6 +4,7 @@
 #include "core/listings/listfile.h"
 #include "core/listings/listmerge.h"
 #include "core/session/otherversion.h"
+#include "core/session/owncopies.h"
 #include "core/masterpassword/setupstore.h"
 #include "core/masterpassword/strongprotection.h"
 #include "core/masterpassword/strongsetup.h"
@@ -80,6 +81,11 @@ public:
     // again with strong protection).
     bool isEntry(const QString& entry);
 
+    // When entry does not open the list: the newest conflict copy this
+    // program wrote that it opens (it was written beside a version this
+    // computer could not write over), if any.
+    std::optional<OwnCopies::Copy> ownCopyOpenedBy(const QString& entry);
+
     // The open list's listings; the listing window's grid shows and edits
     // them in place.
     QList<Listing>& listings() { return m_listings; }
@@ -109,19 +115,29 @@ public:
 
     struct Merged {
         ListMerge::Counts counts; // what the other version brought
-        QString keptAs; // the conflict copy the other version was kept as
+        QString keptAs; // the copy the other version was kept as
         QString oursKeptAs; // the conflict copy this list was written as
         QString note; // for the user (empty: there was nothing to merge)
+        // The other version could not be kept aside: nothing may be
+        // written over it.
+        StorageResult fault;
     };
-    // Whether the list on disk is another version than the one this
-    // session last read or wrote.
+    // Whether the disk holds what this session has not taken in: another
+    // version of the list, another password file, or a vault that appeared
+    // beside a list file.
     bool listChangedOnDisk() const;
-    // The list on disk is another version, which the key in memory does
-    // not open (its password was changed elsewhere).
-    bool otherVersionNeedsPassword() const;
-    // Opens the version on disk with password, the one set elsewhere, and
-    // merges it in; the list goes on under that password (nothing is
-    // written). False when password does not open it.
+    // What on disk the key in memory does not open, so that only another
+    // password can: another version of the list, a password file that holds
+    // another password (the list beside it unchanged), or a vault that
+    // appeared beside a list file (strong protection turned on elsewhere).
+    // Waits until the list file and its password file are quiet, and may
+    // derive a key.
+    enum class OtherVersionKind { None, List, PasswordFile, Vault };
+    OtherVersionKind otherVersionOnDisk();
+    // Opens what otherVersionOnDisk() found with password, the one set
+    // elsewhere, and merges it in; the list goes on under that password
+    // (nothing is written). False when password does not open it; a list
+    // file's password must be the one its password file holds.
     bool adoptOtherVersion(const QString& password);
     // Merges the version on disk into listings(), when it is another one;
     // nothing is written but a conflict copy of a version that cannot be
@@ -173,12 +189,39 @@ private:
     // key in memory opens it whole.
     // An open list whose file's version is known: other versions can be told.
     bool watchesTheListFile() const;
-    OtherVersion::Opened openWithKey(QByteArrayView file) const;
+    // A list file's password file holds the password in memory.
+    bool passwordFileHoldsKey() const;
+    // A list file's password file is not the version last seen.
+    bool passwordFileChanged() const;
+    // A sealed vault stands beside an open list file.
+    bool vaultAppeared() const;
+    // That vault, its password not given, was told of already.
+    bool appearedVaultTold() const;
+    // That vault opened with the password in memory, derived once for each
+    // version of it.
+    const OtherVersion::Opened& appearedVaultWithKey(const FileIdentity& identity, QByteArrayView file);
+    bool adoptAppearedVault(const QString& typed);
+    // The list file's listings merged into the vault that appeared, whose
+    // key becomes the session's.
+    Merged switchToVault(OtherVersion::Opened theirs, const FileIdentity& vault);
     // Merges an opened version into listings(); fromName names it to the user.
     Merged takeIn(OtherVersion::Opened theirs, const QString& fromName);
-    // Keeps bytes of the list (and the password file, when it goes with
-    // them) beside it as a conflict copy; the copy's path, empty on failure.
-    QString keepConflictCopy(QByteArrayView bytes, bool withPasswordFile);
+    struct ConflictCopy {
+        std::optional<QByteArray> list;
+        std::optional<QByteArray> passwordFile;
+        bool sealed = false;
+    };
+    // Keeps the list's bytes and a password file that belongs with them as
+    // a conflict pair of one stamp; the paths written, none on a failure.
+    QStringList keepConflictCopy(const ConflictCopy& copy);
+    Merged mergeAppearedVault();
+    Merged mergeVaultFromDisk(Attendance attendance);
+    Merged mergeListFileFromDisk();
+    // A version that no password opens goes aside; the list is written in
+    // its place.
+    Merged keepDamagedAside(QByteArrayView file, const FileIdentity& now, const QString& why);
+    // This list sealed as a conflict copy beside the version on disk.
+    Merged writeOursBeside(const QString& what);
     // The version now written or read becomes the base of the next merge.
     void noteSeen(const FileIdentity& identity);
     void noteSeenOnDisk();
@@ -186,6 +229,15 @@ private:
     // have both stayed unchanged for a moment; false on a read fault.
     bool readOnceThePairIsQuiet(FileIdentity* list, QByteArray* bytes);
     PairedCommit::Outcome writeUnderNewPassword(const QString& newPassword);
+    PairedCommit::Outcome writeUnderNewKey(const QString& newPassword);
+    // Before the list goes under a new password: the conflict copies this
+    // program wrote under the one in force are merged in, so that none is
+    // left that no password in use opens. Their paths, to move aside once
+    // the list is written.
+    QStringList mergeOwnCopies();
+    // After the list was written under a new password: merged copies are
+    // kept as backups.
+    void keepMergedCopiesAside(const QStringList& merged);
 
     DataFolder m_folder;
     Runner m_runner;
@@ -195,6 +247,21 @@ private:
     // The list file's version last read or written, and its listings: the
     // common base of a merge with a version another machine wrote.
     FileIdentity m_seen;
+    // With a list file: its password file's version last read, written or
+    // dealt with.
+    FileIdentity m_passwordSeen;
+    // The list file and its password file as last found quiet.
+    FileIdentity m_quietList;
+    FileIdentity m_quietPassword;
+    struct AppearedVault {
+        FileIdentity identity;
+        OtherVersion::Opened opened;
+        bool told = false; // it did not open, and the user was told
+    };
+    AppearedVault m_appearedVault;
+    // The list moved into a vault that appeared: the pair goes aside once
+    // the vault is written.
+    bool m_keepPairAsideAtSave = false;
     // The password file was changed elsewhere and kept aside: the next
     // write puts the pair back under the password in memory.
     bool m_rewritePair = false;

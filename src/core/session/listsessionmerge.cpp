@@ -3,9 +3,11 @@
 #include "core/session/listsession.h"
 
 #include "core/listings/vaultlist.h"
+#include "core/session/syncconflicts.h"
 #include "core/storage/datafiles.h"
 #include "core/storage/filecipher.h"
 #include "core/storage/safewrite.h"
+#include "core/storage/startup.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -20,6 +22,13 @@ QString nameOf(const QString& path)
     return QFileInfo(path).fileName();
 }
 
+StorageResult couldNotKeep(const QString& path)
+{
+    return StorageResult::failure(QStringLiteral("Another version of your list, \"%1\", could not be kept aside, so "
+                                                 "nothing was written over it. Your list stays open with your changes.")
+                                      .arg(nameOf(path)));
+}
+
 } // namespace
 
 void ListSession::setQuietIntervalForTesting(std::chrono::milliseconds interval)
@@ -29,20 +38,27 @@ void ListSession::setQuietIntervalForTesting(std::chrono::milliseconds interval)
 
 bool ListSession::readOnceThePairIsQuiet(FileIdentity* list, QByteArray* bytes)
 {
+    FileIdentity passwordBefore;
+    if (!FileIdentity::read(m_folder.password.path, &passwordBefore))
+        return false;
+    // Both were found quiet as they are now: no second wait.
+    if (list->sameVersion(m_quietList) && passwordBefore.sameVersion(m_quietPassword))
+        return true;
     // A sync tool may have put one of the two in place and not yet the
     // other: read them once neither has changed for a moment (a few tries).
     for (int round = 0; round < 5; ++round) {
-        FileIdentity passwordBefore;
-        if (!FileIdentity::read(m_folder.password.path, &passwordBefore))
-            return false;
         const FileIdentity listBefore = *list;
         run([] { QThread::msleep(static_cast<unsigned long>(quietInterval.count())); });
         FileIdentity passwordNow;
         if (!FileIdentity::read(m_folder.password.path, &passwordNow)
             || !FileIdentity::read(m_folder.list.path, list, bytes))
             return false;
-        if (passwordNow.sameVersion(passwordBefore) && list->sameVersion(listBefore))
+        if (passwordNow.sameVersion(passwordBefore) && list->sameVersion(listBefore)) {
+            m_quietList = *list;
+            m_quietPassword = passwordNow;
             return true;
+        }
+        passwordBefore = passwordNow;
     }
     // Still changing: what is there now is taken, and nothing is written
     // over it unmerged all the same.
@@ -55,50 +71,128 @@ bool ListSession::watchesTheListFile() const
     return m_seen.known && hasKey() && (isStrong() || !PairedCommit::listIsPending(m_folder));
 }
 
+bool ListSession::passwordFileHoldsKey() const
+{
+    return !isStrong() && DataFiles::storedPasswordIs(m_folder, password());
+}
+
+bool ListSession::vaultAppeared() const
+{
+    return !isStrong() && Startup::inspectVault(m_folder).state == Startup::VaultState::Sealed;
+}
+
+bool ListSession::passwordFileChanged() const
+{
+    FileIdentity now;
+    return !isStrong() && FileIdentity::read(m_folder.password.path, &now) && !now.sameVersion(m_passwordSeen);
+}
+
+bool ListSession::appearedVaultTold() const
+{
+    FileIdentity now;
+    return m_appearedVault.told && FileIdentity::read(m_folder.vaultPath, &now)
+           && now.sameVersion(m_appearedVault.identity);
+}
+
 bool ListSession::listChangedOnDisk() const
 {
     if (!watchesTheListFile())
         return false;
+    // Strong protection turned on elsewhere, or the password changed there.
+    if (vaultAppeared())
+        return !appearedVaultTold();
+    if (passwordFileChanged())
+        return true;
     FileIdentity now;
     return FileIdentity::read(listPath(), &now) && !now.sameVersion(m_seen);
 }
 
-OtherVersion::Opened ListSession::openWithKey(QByteArrayView file) const
+const OtherVersion::Opened& ListSession::appearedVaultWithKey(const FileIdentity& identity, QByteArrayView file)
 {
-    if (isStrong())
-        return OtherVersion::openVault(file, vault());
-    // The list file's cipher cannot tell a wrong key: it is read under the
-    // password the password file holds now, only when that is the one in
-    // memory.
-    if (!DataFiles::storedPasswordIs(m_folder, password()))
-        return {};
-    return OtherVersion::openListFile(file, password());
+    // One derivation for each version that appears, however often asked.
+    if (!m_appearedVault.identity.sameVersion(identity)) {
+        m_appearedVault = {};
+        run([&] { m_appearedVault.opened = OtherVersion::openVault(file, password().toString()); });
+        m_appearedVault.identity = identity;
+    }
+    return m_appearedVault.opened;
 }
 
-bool ListSession::otherVersionNeedsPassword() const
+ListSession::OtherVersionKind ListSession::otherVersionOnDisk()
 {
     if (!watchesTheListFile())
-        return false;
+        return OtherVersionKind::None;
+    if (vaultAppeared()) {
+        FileIdentity vault;
+        QByteArray file;
+        if (appearedVaultTold() || !FileIdentity::read(m_folder.vaultPath, &vault, &file))
+            return OtherVersionKind::None;
+        return appearedVaultWithKey(vault, file).refusal == OtherVersion::Refusal::OtherKey ? OtherVersionKind::Vault
+                                                                                            : OtherVersionKind::None;
+    }
     FileIdentity now;
     QByteArray file;
-    if (!FileIdentity::read(listPath(), &now, &file) || !now.present || now.sameVersion(m_seen))
-        return false;
-    return !openWithKey(file).ok;
+    if (!FileIdentity::read(listPath(), &now, &file))
+        return OtherVersionKind::None;
+    if (isStrong()) {
+        if (!now.present || now.sameVersion(m_seen))
+            return OtherVersionKind::None;
+        return OtherVersion::openVault(file, vault()).refusal == OtherVersion::Refusal::OtherKey
+                   ? OtherVersionKind::List
+                   : OtherVersionKind::None;
+    }
+    if (now.sameVersion(m_seen) && !passwordFileChanged())
+        return OtherVersionKind::None;
+    if (!readOnceThePairIsQuiet(&now, &file))
+        return OtherVersionKind::None;
+    // No password file at all is no other password: the save puts it back.
+    QString stored;
+    const bool another =
+        DataFiles::readStoredPassword(m_folder, &stored) && !stored.isEmpty() && !passwordMatches(stored, password());
+    wipeText(stored);
+    if (!another)
+        return OtherVersionKind::None;
+    return now.present && !now.sameVersion(m_seen) ? OtherVersionKind::List : OtherVersionKind::PasswordFile;
 }
 
 bool ListSession::adoptOtherVersion(const QString& typed)
 {
+    if (!hasKey())
+        return false;
+    if (vaultAppeared())
+        return adoptAppearedVault(typed);
     FileIdentity now;
     QByteArray file;
-    if (!hasKey() || !FileIdentity::read(listPath(), &now, &file) || !now.present)
+    if (!FileIdentity::read(listPath(), &now, &file))
         return false;
     OtherVersion::Opened theirs;
     if (isStrong()) {
+        if (!now.present)
+            return false;
         run([&] { theirs = OtherVersion::openVault(file, typed); });
     } else {
-        // The password file says which password is in force now.
-        if (DataFiles::storedPasswordIs(m_folder, typed))
-            theirs = OtherVersion::openListFile(file, typed);
+        // The password file, read once the pair is quiet, says which
+        // password is in force: the list file's cipher cannot tell.
+        if (!readOnceThePairIsQuiet(&now, &file) || !DataFiles::storedPasswordIs(m_folder, typed))
+            return false;
+        if (!now.present || now.sameVersion(m_seen)) {
+            // Only the password changed here yet: the list goes on under it,
+            // and the next save writes it so.
+            setKey(SecretText(typed));
+            m_rewritePair = false;
+            FileIdentity::read(m_folder.password.path, &m_passwordSeen);
+            m_lastMerge = {};
+            return true;
+        }
+        theirs = OtherVersion::openListFile(file, typed);
+        if (!theirs.ok) {
+            // The password is proven by its file; the list beside it is
+            // not whole and goes aside at the merge.
+            setKey(SecretText(typed));
+            m_rewritePair = false;
+            m_lastMerge = mergeFromDisk();
+            return true;
+        }
     }
     if (!theirs.ok)
         return false;
@@ -111,7 +205,41 @@ bool ListSession::adoptOtherVersion(const QString& typed)
     m_seen = now;
     // The pair on disk is whole under the password now in memory.
     m_rewritePair = false;
+    if (!isStrong())
+        FileIdentity::read(m_folder.password.path, &m_passwordSeen);
     return true;
+}
+
+bool ListSession::adoptAppearedVault(const QString& typed)
+{
+    FileIdentity vault;
+    QByteArray file;
+    if (!FileIdentity::read(m_folder.vaultPath, &vault, &file))
+        return false;
+    OtherVersion::Opened theirs;
+    run([&] { theirs = OtherVersion::openVault(file, typed); });
+    if (!theirs.ok)
+        return false;
+    m_lastMerge = switchToVault(std::move(theirs), vault);
+    return true;
+}
+
+ListSession::Merged ListSession::switchToVault(OtherVersion::Opened theirs, const FileIdentity& vault)
+{
+    Vault::Session key = std::move(*theirs.key);
+    // Matched by content: this list's listings have no ids yet.
+    Merged merged = takeIn(std::move(theirs), nameOf(m_folder.vaultPath));
+    setKey(std::move(key));
+    m_seen = vault;
+    m_appearedVault = {};
+    m_rewritePair = false;
+    // The pair goes aside as a backup once the vault holds this list too.
+    m_keepPairAsideAtSave = true;
+    const QString switched = QStringLiteral("Strong protection was turned on on another computer: your list is now "
+                                            "sealed in \"%1\" under the master password it was sealed with there.")
+                                 .arg(nameOf(m_folder.vaultPath));
+    merged.note = merged.note.isEmpty() ? switched : switched + QStringLiteral("\r\r") + merged.note;
+    return merged;
 }
 
 ListSession::Merged ListSession::takeIn(OtherVersion::Opened theirs, const QString& fromName)
@@ -140,80 +268,229 @@ ListSession::Merged ListSession::takeIn(OtherVersion::Opened theirs, const QStri
     return merged;
 }
 
-QString ListSession::keepConflictCopy(QByteArrayView bytes, bool withPasswordFile)
+QStringList ListSession::keepConflictCopy(const ConflictCopy& copy)
 {
     const QString dir = m_folder.list.folder() + QLatin1Char('/');
-    const QString suffix = isStrong() ? QStringLiteral(".vault") : QStringLiteral(".ene");
+    const QString suffix = copy.sealed ? QStringLiteral(".vault") : QStringLiteral(".ene");
     // One stamp for the list and its password file.
-    const QStringList copies = backupPaths({dir + QStringLiteral("kxplst-conflict-"), suffix,
-                                            dir + QStringLiteral("kxpwfl-conflict-"), QStringLiteral(".ene")},
-                                           QDateTime::currentDateTime());
-    StorageResult kept = SafeWrite::replaceFile(copies.value(0), bytes);
-    if (kept.inPlace && withPasswordFile) {
-        QByteArray passwordFile;
-        if (kept = SafeWrite::readFile(m_folder.password.path, &passwordFile); kept)
-            kept = SafeWrite::replaceFile(copies.value(1), passwordFile);
+    const QStringList names = backupPaths({dir + QStringLiteral("kxplst-conflict-"), suffix,
+                                           dir + QStringLiteral("kxpwfl-conflict-"), QStringLiteral(".ene")},
+                                          QDateTime::currentDateTime());
+    QStringList written;
+    if (copy.list) {
+        if (!SafeWrite::replaceFile(names.value(0), *copy.list).inPlace)
+            return {};
+        written.append(names.value(0));
     }
-    return kept.inPlace ? copies.value(0) : QString();
+    if (copy.passwordFile) {
+        if (!SafeWrite::replaceFile(names.value(1), *copy.passwordFile).inPlace)
+            return {};
+        written.append(names.value(1));
+    }
+    return written;
 }
 
 ListSession::Merged ListSession::mergeFromDisk(Attendance attendance)
 {
-    Merged merged;
     if (!watchesTheListFile())
+        return {};
+    if (vaultAppeared())
+        return mergeAppearedVault();
+    return isStrong() ? mergeVaultFromDisk(attendance) : mergeListFileFromDisk();
+}
+
+ListSession::Merged ListSession::mergeAppearedVault()
+{
+    Merged merged;
+    FileIdentity vault;
+    QByteArray file;
+    if (!FileIdentity::read(m_folder.vaultPath, &vault, &file))
         return merged;
-    const QString path = listPath();
+    if (const OtherVersion::Opened& opened = appearedVaultWithKey(vault, file); opened.ok && opened.key)
+        return switchToVault(std::move(m_appearedVault.opened), vault);
+    // Its password was not given: this list stays in the earlier format,
+    // written whole with its password file, and the next start opens
+    // whichever of the two the master password opens.
+    m_rewritePair = m_rewritePair || !passwordFileHoldsKey();
+    if (appearedVaultTold())
+        return merged;
+    m_appearedVault.told = true;
+    merged.note = QStringLiteral("\"%1\" appeared, sealed on another computer under another master password. Your "
+                                 "list was kept as it is, beside it; at the next start your master password opens "
+                                 "one of the two, and the other is kept as a backup.")
+                      .arg(nameOf(m_folder.vaultPath));
+    return merged;
+}
+
+ListSession::Merged ListSession::mergeVaultFromDisk(Attendance attendance)
+{
+    Merged merged;
+    const QString path = m_folder.vaultPath;
     FileIdentity now;
     QByteArray file;
     if (!FileIdentity::read(path, &now, &file) || now.sameVersion(m_seen))
-        return merged;
-    // The list file and its password file arrive one after the other.
-    if (!isStrong() && !readOnceThePairIsQuiet(&now, &file))
         return merged;
     if (!now.present) {
         // Gone: the next save puts the list back.
         m_seen = now;
         return merged;
     }
-    OtherVersion::Opened theirs = openWithKey(file);
-    if (theirs.ok) {
+    OtherVersion::Opened theirs = OtherVersion::openVault(file, vault());
+    switch (theirs.refusal) {
+    case OtherVersion::Refusal::None:
         merged = takeIn(std::move(theirs), nameOf(path));
         // What is on disk now is what both sides share from here on.
         m_seen = now;
         return merged;
+    case OtherVersion::Refusal::Damaged:
+        return keepDamagedAside(file, now, theirs.why);
+    case OtherVersion::Refusal::Newer:
+        // Never written over nor moved: this list goes beside it.
+        return writeOursBeside(QStringLiteral("\"%1\" was replaced by a version saved by a newer release of "
+                                              "Vellamar, which this one cannot open or write over.")
+                                   .arg(nameOf(path)));
+    case OtherVersion::Refusal::OtherKey:
+        break;
     }
     // Never written over unmerged. With nobody to ask, this list goes beside
     // the other version, which stays; otherwise the other version goes
-    // beside it (with its password file, when that changed too: the copy
-    // opens only with that password).
-    if (attendance == Attendance::Unattended) {
-        QByteArray ours;
-        const StorageResult sealed =
-            isStrong() ? VaultList::seal(m_listings, vault(), &ours, m_removals) : StorageResult::success();
-        if (!isStrong()) {
-            SecretBytes plain;
-            if (const auto key = CipherKeyOf(password()); key && ListFile::serialize(m_listings, &plain))
-                ours = EncipherInPlace(plain, *key);
-        }
-        const QString copy = sealed && !ours.isEmpty() ? keepConflictCopy(ours, false) : QString();
-        if (!copy.isEmpty()) {
-            merged.oursKeptAs = copy;
-            merged.note = QStringLiteral("\"%1\" was replaced by another version that does not open with your master "
-                                         "password. Your list was saved beside it as \"%2\".")
-                              .arg(nameOf(path), nameOf(copy));
-        }
+    // beside it.
+    if (attendance == Attendance::Unattended)
+        return writeOursBeside(QStringLiteral("\"%1\" was replaced by another version that does not open with your "
+                                              "master password.")
+                                   .arg(nameOf(path)));
+    const QStringList kept = keepConflictCopy({file, std::nullopt, true});
+    if (kept.isEmpty()) {
+        merged.fault = couldNotKeep(path);
         return merged;
     }
-    const bool pairChanged = !isStrong() && !DataFiles::storedPasswordIs(m_folder, password());
-    if (const QString copy = keepConflictCopy(file, pairChanged); !copy.isEmpty()) {
-        merged.keptAs = copy;
-        m_rewritePair = m_rewritePair || pairChanged;
-        merged.note = QStringLiteral("\"%1\" was replaced by another version, which does not open with your master "
-                                     "password (it may have been changed on another computer). That version was "
-                                     "kept as \"%2\"; your list stays as it is.")
-                          .arg(nameOf(path), nameOf(copy));
-        m_seen = now;
+    merged.keptAs = kept.value(0);
+    merged.note = QStringLiteral("\"%1\" was replaced by another version, which does not open with your master "
+                                 "password (it may have been changed on another computer). That version was "
+                                 "kept as \"%2\"; your list stays as it is.")
+                      .arg(nameOf(path), nameOf(merged.keptAs));
+    m_seen = now;
+    return merged;
+}
+
+ListSession::Merged ListSession::keepDamagedAside(QByteArrayView file, const FileIdentity& now, const QString& why)
+{
+    Merged merged;
+    const QString path = listPath();
+    // A damaged version is no other machine's list: it is kept as found,
+    // and the list is written in its place.
+    const QString aside = SyncConflicts::damagedPath(path);
+    if (!SafeWrite::replaceFile(aside, file).inPlace) {
+        merged.fault = couldNotKeep(path);
+        return merged;
     }
+    merged.keptAs = aside;
+    merged.note = QStringLiteral("\"%1\" was replaced by a damaged version (%2). It was kept as \"%3\", and your list "
+                                 "was saved in its place.")
+                      .arg(nameOf(path), why, nameOf(aside));
+    m_seen = now;
+    return merged;
+}
+
+ListSession::Merged ListSession::writeOursBeside(const QString& what)
+{
+    Merged merged;
+    QByteArray ours;
+    if (const StorageResult sealed = VaultList::seal(m_listings, vault(), &ours, m_removals); !sealed) {
+        merged.fault = sealed;
+        return merged;
+    }
+    const QStringList copy = keepConflictCopy({ours, std::nullopt, true});
+    if (copy.isEmpty()) {
+        merged.fault = StorageResult::failure(
+            QStringLiteral("%1 Your list could not be saved beside it; it stays open with your changes.").arg(what));
+        return merged;
+    }
+    merged.oursKeptAs = copy.value(0);
+    merged.note = QStringLiteral("%1 Your list was saved beside it as \"%2\".").arg(what, nameOf(merged.oursKeptAs));
+    return merged;
+}
+
+ListSession::Merged ListSession::mergeListFileFromDisk()
+{
+    Merged merged;
+    const QString path = m_folder.list.path;
+    FileIdentity now;
+    QByteArray file;
+    if (!FileIdentity::read(path, &now, &file))
+        return merged;
+    if (now.sameVersion(m_seen) && !passwordFileChanged())
+        return merged;
+    // The list file and its password file arrive one after the other.
+    if (!readOnceThePairIsQuiet(&now, &file))
+        return merged;
+    const bool listChanged = now.present && !now.sameVersion(m_seen);
+    QString stored;
+    const bool storedRead = bool(DataFiles::readStoredPassword(m_folder, &stored));
+    const bool noPasswordFile = !storedRead || stored.isEmpty();
+    const bool sameKey = !noPasswordFile && passwordMatches(stored, password());
+    wipeText(stored);
+    // From here on the password file as it is now has been dealt with.
+    FileIdentity::read(m_folder.password.path, &m_passwordSeen);
+    if (sameKey) {
+        if (!listChanged) {
+            m_seen = now;
+            return merged;
+        }
+        OtherVersion::Opened theirs = OtherVersion::openListFile(file, password());
+        if (theirs.ok) {
+            merged = takeIn(std::move(theirs), nameOf(path));
+            m_seen = now;
+            return merged;
+        }
+        if (theirs.refusal == OtherVersion::Refusal::Damaged)
+            return keepDamagedAside(file, now, theirs.why);
+    }
+    if (!listChanged) {
+        // Only the password file changed: the list on disk is the version
+        // this one grew from. The password file goes aside, should its
+        // password be wanted; the pair is written again under this one.
+        m_seen = now;
+        m_rewritePair = true;
+        if (noPasswordFile)
+            return merged;
+        QByteArray theirPasswordFile;
+        const QStringList kept = SafeWrite::readFile(m_folder.password.path, &theirPasswordFile)
+                                     ? keepConflictCopy({std::nullopt, theirPasswordFile, false})
+                                     : QStringList();
+        if (kept.isEmpty()) {
+            merged.fault = couldNotKeep(m_folder.password.path);
+            return merged;
+        }
+        merged.keptAs = kept.value(0);
+        merged.note = QStringLiteral("\"%1\" holds another master password (it may have been changed on another "
+                                     "computer). It was kept as \"%2\", and your list is saved under your master "
+                                     "password.")
+                          .arg(nameOf(m_folder.password.path), nameOf(merged.keptAs));
+        return merged;
+    }
+    // Another password's version, or one whose password nothing here
+    // tells: kept whole, with its password file when that is another one,
+    // and this list written whole under the password in memory.
+    const bool withPasswordFile = !sameKey && !noPasswordFile;
+    QByteArray theirPasswordFile;
+    if (withPasswordFile && !SafeWrite::readFile(m_folder.password.path, &theirPasswordFile)) {
+        merged.fault = couldNotKeep(path);
+        return merged;
+    }
+    const QStringList kept =
+        keepConflictCopy({file, withPasswordFile ? std::optional<QByteArray>(theirPasswordFile) : std::nullopt, false});
+    if (kept.isEmpty()) {
+        merged.fault = couldNotKeep(path);
+        return merged;
+    }
+    merged.keptAs = kept.value(0);
+    m_rewritePair = m_rewritePair || !sameKey;
+    merged.note = QStringLiteral("\"%1\" was replaced by another version, which does not open with your master "
+                                 "password (it may have been changed on another computer). That version was "
+                                 "kept as \"%2\"; your list stays as it is.")
+                      .arg(nameOf(path), nameOf(merged.keptAs));
+    m_seen = now;
     return merged;
 }
 
@@ -226,15 +503,23 @@ ListSession::Merged ListSession::mergeFile(const QString& path, const std::optio
     OtherVersion::Opened theirs;
     const bool sealed = path.endsWith(QStringLiteral(".vault"), Qt::CaseInsensitive);
     if (!password) {
-        // The key in memory opens a copy of this list kept under it.
-        if (sealed && isStrong())
+        // The key in memory opens a copy of this list kept under it: a
+        // sealed one tells by itself, a list file only by the password file
+        // it belongs with.
+        if (sealed && isStrong()) {
             theirs = OtherVersion::openVault(file, vault());
-        else if (!sealed && !isStrong())
-            theirs = OtherVersion::openListFile(file, this->password());
+        } else if (!sealed && !isStrong()) {
+            const std::optional<QString> belongsWith = SyncConflicts::passwordOf(m_folder, path);
+            if (belongsWith && passwordMatches(*belongsWith, this->password()))
+                theirs = OtherVersion::openListFile(file, this->password());
+        }
     } else if (sealed) {
         run([&] { theirs = OtherVersion::openVault(file, *password); });
     } else {
-        theirs = OtherVersion::openListFile(file, *password);
+        // A password file beside it has the last word.
+        const std::optional<QString> companion = SyncConflicts::companionPassword(m_folder, path);
+        if (!companion || passwordMatches(*companion, *password))
+            theirs = OtherVersion::openListFile(file, *password);
     }
     if (!theirs.ok)
         return {};

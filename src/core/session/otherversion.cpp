@@ -9,16 +9,38 @@
 namespace OtherVersion {
 namespace {
 
-Opened openWith(QByteArrayView file, const Vault::VaultKey& key, quint8 version)
+Opened refused(Refusal refusal, const QString& why = {})
 {
     Opened opened;
+    opened.refusal = refusal;
+    opened.why = why;
+    return opened;
+}
+
+// A header that shows what the file is before any key is tried.
+std::optional<Opened> refusalOfHeader(const Vault::HeaderCheck& header)
+{
+    if (header.damage == Vault::Damage::NewerVersion)
+        return refused(Refusal::Newer, QString::fromLatin1(Vault::describe(header.damage)));
+    if (!header.ok())
+        return refused(Refusal::Damaged, QString::fromLatin1(Vault::describe(header.damage)));
+    return std::nullopt;
+}
+
+Opened openWith(QByteArrayView file, const Vault::VaultKey& key, quint8 version)
+{
     // Opened in a copy of its own, wiped with it.
     SecretBytes bytes = SecretBytes::adopt(QByteArray(file.data(), file.size()));
     QByteArrayView plain;
     if (Vault::openInPlace(bytes.bytes(), key, &plain, version) != Vault::OpenResult::Ok)
-        return opened;
-    opened.ok = bool(VaultList::listingsOf(plain, version, &opened.listings, &opened.removals));
-    opened.sealed = opened.ok && version == Vault::kVersion2;
+        return refused(Refusal::OtherKey);
+    Opened opened;
+    // Authentic yet not a list this release reads: damage, whatever the key.
+    if (const StorageResult read = VaultList::listingsOf(plain, version, &opened.listings, &opened.removals); !read)
+        return refused(Refusal::Damaged, read.error);
+    opened.ok = true;
+    opened.refusal = Refusal::None;
+    opened.sealed = version == Vault::kVersion2;
     return opened;
 }
 
@@ -27,8 +49,10 @@ Opened openWith(QByteArrayView file, const Vault::VaultKey& key, quint8 version)
 Opened openVault(QByteArrayView file, const Vault::Session& key)
 {
     const Vault::HeaderCheck header = Vault::readHeader(file);
+    if (auto refusal = refusalOfHeader(header))
+        return std::move(*refusal);
     // Another salt or version: sealed under a password set elsewhere.
-    if (!header.ok() || header.header.version != key.version || header.header.salt != key.salt)
+    if (header.header.version != key.version || header.header.salt != key.salt)
         return {};
     return openWith(file, key.key, key.version);
 }
@@ -36,8 +60,8 @@ Opened openVault(QByteArrayView file, const Vault::Session& key)
 Opened openVault(QByteArrayView file, const QString& password)
 {
     const Vault::HeaderCheck header = Vault::readHeader(file);
-    if (!header.ok())
-        return {};
+    if (auto refusal = refusalOfHeader(header))
+        return std::move(*refusal);
     auto derived = Vault::deriveFromPassword(password, header.header.params, header.header.salt, header.header.version);
     if (!derived)
         return {};
@@ -59,11 +83,19 @@ Opened openListFile(QByteArrayView file, QStringView password)
     const auto key = CipherKeyOf(password);
     if (!key)
         return opened;
+    // Its length tells damage whatever the key; a NUL or a control
+    // character may be a wrong key's doing as well.
+    if (file.size() % ListFile::kRecordLength != 0)
+        return refused(Refusal::Damaged,
+                       QStringLiteral("its length (%1 bytes) is not a whole number of %2-byte listings")
+                           .arg(file.size())
+                           .arg(ListFile::kRecordLength));
     const SecretBytes plain = Decipher(file, *key);
     if (!ListFile::damageOf(plain.bytes()).isEmpty() || !ListBackups::looksDeciphered(plain.bytes()))
         return opened;
     opened.listings = ListFile::parse(plain.bytes());
     opened.ok = true;
+    opened.refusal = Refusal::None;
     return opened;
 }
 

@@ -14,8 +14,19 @@
 // the user gives for it.
 namespace OtherVersion {
 
+// Why a version did not open: only a password of its own may open it, or
+// nothing this release has can.
+enum class Refusal {
+    None,
+    OtherKey, // sealed or ciphered under another password (or changed)
+    Damaged, // its header, length or contents show damage
+    Newer, // saved by a newer release of Vellamar
+};
+
 struct Opened {
     bool ok = false;
+    Refusal refusal = Refusal::OtherKey;
+    QString why; // Damaged, Newer: for the user
     QList<Listing> listings;
     QList<ListingRemoval> removals;
     // Its listings carry ids: merged by id rather than by content.
@@ -29,7 +40,9 @@ Opened openVault(QByteArrayView file, const Vault::Session& key);
 // A vault, with a key derived from password for its own header (slow).
 Opened openVault(QByteArrayView file, const QString& password);
 // A list file under password: only when it deciphers to whole listings
-// that look like text, since its cipher cannot tell a wrong password.
+// that look like text. Its cipher cannot tell a wrong password, so the
+// caller must know password to be the one the list belongs with (its
+// password file holds it, or the user says so).
 Opened openListFile(QByteArrayView file, QStringView password);
 
 } // namespace OtherVersion

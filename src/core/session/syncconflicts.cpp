@@ -4,6 +4,7 @@
 #include "core/storage/secretbytes.h"
 #include "core/storage/textutil.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -19,8 +20,10 @@ bool isConflictCopy(const QString& fileName)
     if (name == QLatin1String("kxplst.vault") || name == QLatin1String("kxplst.ene"))
         return false;
     // The program's own copies: backups are offered by Restore From Backup,
-    // and a pending copy finishes a change of password.
-    return !name.startsWith(QLatin1String("kxplst-backup-")) && !name.startsWith(QLatin1String("kxplst-pending"));
+    // a pending copy finishes a change of password, and a damaged version
+    // kept aside cannot be merged.
+    return !name.startsWith(QLatin1String("kxplst-backup-")) && !name.startsWith(QLatin1String("kxplst-pending"))
+           && !name.startsWith(QLatin1String("kxplst-damaged-"));
 }
 
 QStringList find(const DataFolder& folder)
@@ -34,21 +37,91 @@ QStringList find(const DataFolder& folder)
     return found;
 }
 
-std::optional<QString> companionPassword(const DataFolder& folder, const QString& listPath)
+namespace {
+
+QString withoutDigits(QString name)
+{
+    name.removeIf([](QChar c) { return c.isDigit(); });
+    return name.toLower();
+}
+
+} // namespace
+
+QString companionOf(const QString& listPath)
 {
     const QFileInfo list(listPath);
     if (!list.fileName().startsWith(QLatin1String("kxplst"), Qt::CaseInsensitive))
-        return std::nullopt;
-    const QString companion = list.dir().filePath(QStringLiteral("kxpwfl") + list.fileName().mid(6));
-    if (!QFileInfo(companion).isFile())
+        return {};
+    const QString named = QStringLiteral("kxpwfl") + list.fileName().mid(6);
+    const QDir dir = list.dir();
+    if (QFileInfo(dir.filePath(named)).isFile())
+        return dir.filePath(named);
+    // The list's own password file is no conflict copy's companion.
+    const QString shape = withoutDigits(named);
+    if (shape == withoutDigits(QStringLiteral("kxpwfl.ene")))
+        return {};
+    const QDateTime listTime = list.lastModified();
+    QString closest;
+    qint64 closestGap = 120 * 1000 + 1;
+    for (const QFileInfo& candidate : dir.entryInfoList({QStringLiteral("kxpwfl*")}, QDir::Files)) {
+        if (withoutDigits(candidate.fileName()) != shape)
+            continue;
+        const qint64 gap = qAbs(candidate.lastModified().msecsTo(listTime));
+        if (gap < closestGap) {
+            closestGap = gap;
+            closest = candidate.filePath();
+        }
+    }
+    return closest;
+}
+
+QString passwordFileOf(const QString& listPath)
+{
+    if (QString companion = companionOf(listPath); !companion.isEmpty())
+        return companion;
+    // A copy of the list alone (both machines changed only the list): the
+    // password file in use is its own, unless it changed after the copy's
+    // moment.
+    const QFileInfo list(listPath);
+    const QFileInfo live(list.dir().filePath(QStringLiteral("kxpwfl.ene")));
+    if (live.isFile() && live.lastModified() <= list.lastModified().addSecs(2))
+        return live.filePath();
+    return {};
+}
+
+namespace {
+
+std::optional<QString> storedPasswordOf(const DataFolder& folder, const QString& passwordPath)
+{
+    if (passwordPath.isEmpty())
         return std::nullopt;
     SecretBytes plain;
-    if (!DataFiles::readPlainAt(companion, folder.passwordFileKey, &plain))
+    if (!DataFiles::readPlainAt(passwordPath, folder.passwordFileKey, &plain))
         return std::nullopt;
     QString password = TrimSpaces(StripNul(DataFiles::fieldOf(plain.bytes())));
     if (password.isEmpty())
         return std::nullopt;
     return password;
+}
+
+} // namespace
+
+std::optional<QString> companionPassword(const DataFolder& folder, const QString& listPath)
+{
+    return storedPasswordOf(folder, companionOf(listPath));
+}
+
+std::optional<QString> passwordOf(const DataFolder& folder, const QString& listPath)
+{
+    return storedPasswordOf(folder, passwordFileOf(listPath));
+}
+
+QString damagedPath(const QString& listPath)
+{
+    const QFileInfo list(listPath);
+    return backupPaths({list.dir().filePath(QStringLiteral("kxplst-damaged-")), QLatin1Char('.') + list.suffix()},
+                       QDateTime::currentDateTime())
+        .value(0);
 }
 
 } // namespace SyncConflicts

@@ -116,6 +116,8 @@ VaultFound inspectVault(const DataFolder& folder)
     if (!QByteArrayView(bytes).startsWith(magic))
         return {VaultState::Unreadable, QStringLiteral("it is not a sealed list of this program")};
     const Vault::HeaderCheck header = Vault::readHeader(bytes);
+    if (header.damage == Vault::Damage::NewerVersion)
+        return {VaultState::Unreadable, QString::fromLatin1(Vault::describe(header.damage))};
     if (!header.ok())
         return {VaultState::Damaged, QString::fromLatin1(Vault::describe(header.damage))};
     // Version 1 seals whole records, so its length tells; version 2's

@@ -156,6 +156,8 @@ const char* describe(Damage damage)
         return "not a vault file";
     case Damage::BadVersion:
         return "unknown vault version";
+    case Damage::NewerVersion:
+        return "it was saved by a newer release of Vellamar, which this one cannot open";
     case Damage::ParamsOutOfRange:
         return "key derivation settings out of range";
     }
@@ -175,7 +177,7 @@ HeaderCheck readHeader(QByteArrayView fileBytes)
         return check;
     }
     if (!knownVersion(in[kVersionAt])) {
-        check.damage = Damage::BadVersion;
+        check.damage = in[kVersionAt] > kVersion2 ? Damage::NewerVersion : Damage::BadVersion;
         return check;
     }
     check.header.version = in[kVersionAt];

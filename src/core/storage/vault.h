@@ -114,6 +114,9 @@ enum class Damage {
     TooShort, // shorter than header + tag
     BadMagic,
     BadVersion, // neither 1 nor 2
+    // A version above the ones this release knows: no damage, but nothing
+    // this release may open, write over or keep aside.
+    NewerVersion,
     ParamsOutOfRange, // see acceptableParams()
 };
 const char* describe(Damage damage);

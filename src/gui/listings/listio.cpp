@@ -29,7 +29,7 @@ StorageResult SaveList(ListSession& session, PasswordGrid& grid, ListSession::At
     // two be merged; without it, it is kept aside by the save.
     QString note;
     bool changed = false;
-    if (attended && session.otherVersionNeedsPassword() && OtherPassword::adopt(session)) {
+    if (attended && OtherPassword::adopt(session, session.otherVersionOnDisk())) {
         note = session.lastMerge().note;
         changed = session.lastMerge().counts.any();
     }

@@ -41,7 +41,7 @@ void ListWatch::check()
     }
     // Saved under a password set elsewhere: with that password the two are
     // merged; without it, the other version is kept aside.
-    const bool adopted = m_session.otherVersionNeedsPassword() && OtherPassword::adopt(m_session);
+    const bool adopted = OtherPassword::adopt(m_session, m_session.otherVersionOnDisk());
     const ListSession::Merged merged = adopted ? m_session.lastMerge() : m_session.mergeFromDisk();
     if (merged.counts.any())
         m_merged();

@@ -1,12 +1,14 @@
 #pragma once
 
-class ListSession;
+#include "core/session/listsession.h"
 
-// The list on disk was saved under a master password changed on another
-// machine: asks for that password until it opens the list (then the two
-// are merged and the list goes on under it) or the user cancels.
+// Something on disk was saved under a master password set on another
+// machine (a version of the list, its password file, or a vault when
+// strong protection was turned on there): asks for that password until it
+// opens it (then the two lists are merged and the list goes on under it)
+// or the user cancels.
 namespace OtherPassword {
 
-bool adopt(ListSession& session);
+bool adopt(ListSession& session, ListSession::OtherVersionKind kind);
 
 } // namespace OtherPassword

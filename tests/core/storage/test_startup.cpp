@@ -119,7 +119,9 @@ TEST_F(StartupTest, WhatLiesAtTheVaultsPlaceIsToldApartWithoutAPassword)
     ASSERT_TRUE(key.has_value());
     const QByteArray sealed = Vault::seal(QByteArray(220, 'r'), *key, Vault::minimumParams(), salt);
     QByteArray otherVersion = sealed;
-    otherVersion[14] = 3; // 1 and 2 are known
+    otherVersion[14] = 0; // 1 and 2 are known
+    QByteArray newerVersion = sealed;
+    newerVersion[14] = 3;
     QByteArray hugeParams = sealed;
     qToLittleEndian<quint64>(quint64(1) << 40, reinterpret_cast<uchar*>(hugeParams.data()) + 23);
     using S = Startup::VaultState;
@@ -138,7 +140,9 @@ TEST_F(StartupTest, WhatLiesAtTheVaultsPlaceIsToldApartWithoutAPassword)
          S::Unreadable, "not there"},
         {"a link loop", [&] { QFile::link("kxplst.vault", path("kxplst.vault")); }, S::Unreadable, "loop"},
         {"the header alone", [&] { writeFile("kxplst.vault", sealed.first(Vault::kHeaderSize)); }, S::Damaged, "short"},
-        {"another version", [&] { writeFile("kxplst.vault", otherVersion); }, S::Damaged, "version"},
+        {"an unknown version", [&] { writeFile("kxplst.vault", otherVersion); }, S::Damaged, "version"},
+        // No damage, and nothing this release may touch.
+        {"a newer release's", [&] { writeFile("kxplst.vault", newerVersion); }, S::Unreadable, "newer release"},
         {"settings out of range", [&] { writeFile("kxplst.vault", hugeParams); }, S::Damaged, "range"},
         {"cut short", [&] { writeFile("kxplst.vault", sealed.chopped(1)); }, S::Damaged, "length"},
         {"extended", [&] { writeFile("kxplst.vault", sealed + "x"); }, S::Damaged, "length"},

@@ -253,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase {"PlainListFile", [] { return QByteArray("mail.example.org\tuser\tsecret\n").repeated(4); },
                     Damage::BadMagic},
         DamageCase {"VersionZero", [] { return vectorVault().replace(14, 1, "\x00", 1); }, Damage::BadVersion},
-        DamageCase {"VersionThree", [] { return vectorVault().replace(14, 1, "\x03", 1); }, Damage::BadVersion},
-        DamageCase {"VersionFF", [] { return vectorVault().replace(14, 1, "\xff", 1); }, Damage::BadVersion}),
+        DamageCase {"VersionThree", [] { return vectorVault().replace(14, 1, "\x03", 1); }, Damage::NewerVersion},
+        DamageCase {"VersionFF", [] { return vectorVault().replace(14, 1, "\xff", 1); }, Damage::NewerVersion}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A reader of one version never takes the other's payload for its own: the

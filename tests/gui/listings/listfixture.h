@@ -31,6 +31,9 @@ protected:
             plain +=
                 record("site" + QByteArray::number(k), "user" + QByteArray::number(k), "pw" + QByteArray::number(k));
         writeCiphered("kxplst.ene", plain, "Mk1");
+        // A list file is never without its password file.
+        if (!exists("kxpwfl.ene"))
+            writeCiphered("kxpwfl.ene", "Mk1", "sx8peu3");
         // As the unlock does before each opening: closing forgets it.
         session.useKeyForTesting(QStringLiteral("Mk1"));
         list = frm_list::open(session);

@@ -246,7 +246,7 @@ TEST_F(FrmListTest, EveryWayOfClosingSavesTheGridAndSaysByeOnce)
         settle();
         EXPECT_TRUE(list.isNull()) << int(way);
         EXPECT_EQ(messages, QList<Message> {bye}) << int(way);
-        EXPECT_EQ(files(), QStringList {"kxplst.ene"});
+        EXPECT_EQ(files(), (QStringList {"kxplst.ene", "kxpwfl.ene"}));
         EXPECT_EQ(readDeciphered("kxplst.ene", "Mk1"), twoListings + record("www.added.org", "carol", "pw3"));
     }
 }

@@ -61,7 +61,7 @@ TEST_F(IdleLockTest, SavesClearsTheClipboardClosesEverythingWithoutGoodbye)
     EXPECT_TRUE(messages.isEmpty()) << "no goodbye, no question";
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
     EXPECT_EQ(readDeciphered("kxplst.ene", "Mk1"), record("site1", "user1", "pw1") + record("site3", "user3", "pw3"));
-    EXPECT_EQ(files(), QStringList {"kxplst.ene"});
+    EXPECT_EQ(files(), (QStringList {"kxplst.ene", "kxpwfl.ene"}));
 }
 
 TEST_F(IdleLockTest, LeavesWhatTheUserCopiedElsewhere)

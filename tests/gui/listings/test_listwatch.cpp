@@ -133,14 +133,17 @@ TEST_F(ListWatchTest, AVersionUnderAPasswordChangedElsewhere)
     }
 }
 
-// Nobody to ask at an idle lock: the list goes beside the other version.
-TEST_F(ListWatchTest, AnUnattendedSaveWritesBesideAVersionItCannotOpen)
+// Nobody to ask at an idle lock: the other machine's pair goes aside whole,
+// and the list is written whole with its password file, so the master
+// password in use here still opens it.
+TEST_F(ListWatchTest, AnUnattendedSaveKeepsAPairUnderAnotherPasswordAside)
 {
     ListSession laptop(folder());
     ASSERT_TRUE(laptop.unlockPair(QStringLiteral("Mk1")).opened);
     ASSERT_TRUE(laptop.load());
     ASSERT_TRUE(laptop.changePassword(QStringLiteral("Mk2")).newPasswordInForce);
-    const auto theirs = snapshot();
+    const QByteArray theirList = readFile("kxplst.ene");
+    const QByteArray theirPasswordFile = readFile("kxpwfl.ene");
     grid()->AddItem({"3", "www.desk.example", "d", "p"});
     PasswordPrompt::setAnswerForTesting([](const QString&) -> std::optional<QString> {
         ADD_FAILURE() << "nobody is there to ask";
@@ -150,9 +153,12 @@ TEST_F(ListWatchTest, AnUnattendedSaveWritesBesideAVersionItCannotOpen)
     PasswordPrompt::setAnswerForTesting({});
     const QStringList copies = files().filter("kxplst-conflict-");
     ASSERT_EQ(copies.size(), 1);
-    for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
-        EXPECT_EQ(readFile(it.key()), it.value()) << qPrintable(it.key()) << " stays as the laptop left it";
-    EXPECT_EQ(readDeciphered(copies[0], "Mk1"),
+    EXPECT_EQ(readFile(copies[0]), theirList);
+    const QStringList passwordCopies = files().filter("kxpwfl-conflict-");
+    ASSERT_EQ(passwordCopies.size(), 1);
+    EXPECT_EQ(readFile(passwordCopies[0]), theirPasswordFile);
+    EXPECT_EQ(readDeciphered("kxpwfl.ene", "sx8peu3").trimmed(), QByteArray("Mk1"));
+    EXPECT_EQ(readDeciphered("kxplst.ene", "Mk1"),
               record("site1", "user1", "pw1") + record("site2", "user2", "pw2") + record("www.desk.example", "d", "p"));
 }
 

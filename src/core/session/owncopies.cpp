@@ -1,0 +1,157 @@
+#include "core/session/owncopies.h"
+
+#include "core/session/otherversion.h"
+#include "core/session/syncconflicts.h"
+#include "core/storage/datafiles.h"
+#include "core/storage/pairedcommit.h"
+#include "core/storage/safewrite.h"
+#include "core/storage/secrettext.h"
+#include "core/storage/startup.h"
+#include "core/storage/textutil.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace OwnCopies {
+namespace {
+
+QString shownName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// Keeps the bytes at path under keptAs, as they are; the path is left.
+StorageResult keepCopyOf(const QString& path, const QString& keptAs)
+{
+    QByteArray bytes;
+    if (auto read = SafeWrite::readFile(path, &bytes); !read)
+        return read;
+    return SafeWrite::replaceFile(keptAs, bytes);
+}
+
+Made makeVaultTheList(const DataFolder& folder, const Copy& copy)
+{
+    Made made;
+    const Startup::VaultFound found = Startup::inspectVault(folder);
+    QString keptAs;
+    if (found.state == Startup::VaultState::Unreadable) {
+        made.result = StorageResult::failure(
+            QStringLiteral("\"%1\" stays as found (%2), so \"%3\" could not take its place.")
+                .arg(QDir::toNativeSeparators(folder.vaultShownPath()), found.why, shownName(copy.path)));
+        return made;
+    }
+    if (found.state != Startup::VaultState::Absent) {
+        keptAs = found.state == Startup::VaultState::Damaged ? SyncConflicts::damagedPath(folder.vaultPath)
+                                                             : folder.vaultBackupPath(QDateTime::currentDateTime());
+        if (made.result = keepCopyOf(folder.vaultPath, keptAs); !made.result.inPlace)
+            return made;
+    }
+    QByteArray bytes;
+    if (made.result = SafeWrite::readFile(copy.path, &bytes); !made.result)
+        return made;
+    if (made.result = SafeWrite::replaceFile(folder.vaultPath, bytes); !made.result.inPlace)
+        return made;
+    // What it held is the list now.
+    SafeWrite::removeFile(copy.path);
+    made.result = StorageResult::success();
+    made.note = QStringLiteral("\"%1\" is your list now.").arg(shownName(copy.path));
+    if (!keptAs.isEmpty())
+        made.note += QStringLiteral(" The list it replaced was kept as \"%1\".").arg(shownName(keptAs));
+    return made;
+}
+
+Made makePairTheList(const DataFolder& folder, const Copy& copy)
+{
+    Made made;
+    // The pair in place is kept whole first, under one stamp.
+    const QStringList kept = folder.pairBackupPaths(QDateTime::currentDateTime());
+    QStringList keptNames;
+    const QList<std::pair<QString, QString>> current {{folder.list.path, kept.value(0)},
+                                                      {folder.password.path, kept.value(1)}};
+    for (const auto& [path, keptAs] : current) {
+        if (!QFileInfo(path).isFile())
+            continue;
+        if (made.result = keepCopyOf(path, keptAs); !made.result.inPlace)
+            return made;
+        keptNames.append(shownName(keptAs));
+    }
+    QByteArray list;
+    QByteArray password;
+    if (made.result = SafeWrite::readFile(copy.path, &list); !made.result)
+        return made;
+    if (made.result = SafeWrite::readFile(copy.passwordPath, &password); !made.result)
+        return made;
+    // Both files as one change, so that they always belong together.
+    const PairedCommit::Outcome committed = PairedCommit::commit(folder, password, list);
+    if (!committed.newPasswordInForce) {
+        made.result = committed.result;
+        return made;
+    }
+    SafeWrite::removeFile(copy.path);
+    SafeWrite::removeFile(copy.passwordPath);
+    made.result = StorageResult::success();
+    made.note = QStringLiteral("\"%1\" is your list now.").arg(shownName(copy.path));
+    if (!keptNames.isEmpty())
+        made.note += QStringLiteral(" The list it replaced was kept as \"%1\".")
+                         .arg(keptNames.join(QStringLiteral("\" and \"")));
+    return made;
+}
+
+} // namespace
+
+QList<Copy> find(const DataFolder& folder)
+{
+    QList<Copy> copies;
+    QStringList folders {folder.list.folder()};
+    if (const QString vaultFolder = QFileInfo(folder.vaultPath).absolutePath(); !folders.contains(vaultFolder))
+        folders.append(vaultFolder);
+    for (const QString& path : folders) {
+        const QDir dir(path);
+        for (const QString& name : dir.entryList({QStringLiteral("kxplst-conflict-*")}, QDir::Files)) {
+            Copy copy;
+            copy.path = dir.filePath(name);
+            copy.sealed = name.endsWith(QLatin1String(".vault"));
+            if (!copy.sealed) {
+                if (!name.endsWith(QLatin1String(".ene")))
+                    continue;
+                copy.passwordPath = dir.filePath(QStringLiteral("kxpwfl") + name.mid(6));
+                if (!QFileInfo(copy.passwordPath).isFile())
+                    continue;
+            }
+            copies.append(copy);
+        }
+    }
+    // The stamp in the name orders them; the newest is the list as it was
+    // last saved here.
+    std::sort(copies.begin(), copies.end(),
+              [](const Copy& a, const Copy& b) { return QFileInfo(a.path).fileName() > QFileInfo(b.path).fileName(); });
+    return copies;
+}
+
+bool opens(const DataFolder& folder, const Copy& copy, const QString& entry)
+{
+    if (!copy.sealed) {
+        SecretBytes plain;
+        if (!DataFiles::readPlainAt(copy.passwordPath, folder.passwordFileKey, &plain))
+            return false;
+        QString stored = TrimSpaces(StripNul(DataFiles::fieldOf(plain.bytes())));
+        const bool same = passwordMatches(stored, entry);
+        wipeText(stored);
+        if (!same)
+            return false;
+    }
+    QByteArray file;
+    if (!SafeWrite::readFile(copy.path, &file))
+        return false;
+    return copy.sealed ? OtherVersion::openVault(file, entry).ok : OtherVersion::openListFile(file, entry).ok;
+}
+
+Made makeItTheList(const DataFolder& folder, const Copy& copy)
+{
+    return copy.sealed ? makeVaultTheList(folder, copy) : makePairTheList(folder, copy);
+}
+
+} // namespace OwnCopies
