@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # End-to-end test of everyday use on a real X display: Return and Escape in
 # the program's own dialogs (Options from its number boxes, the generator),
-# the generator's settings kept across a restart, the row menu's edit and
-# delete, the enlarged window, and locks the user did not ask for (idle,
-# and the screen lock announced on a private session bus) that return to
-# the unlock dialog instead of ending the program. Screenshots are kept in
-# E2E_SHOTS_DIR.
+# the generator's settings kept across a restart, the generator's box (its
+# selection never PRIMARY, Ctrl+C marked secret and gone at the goodbye,
+# read with xclip), the row menu's edit and delete, the enlarged window, and
+# locks the user did not ask for (idle, and the screen lock announced on a
+# private session bus) that return to the unlock dialog instead of ending
+# the program. Screenshots are kept in E2E_SHOTS_DIR.
 #
 # Usage: e2e_everyday_use.sh BUILD_DIR DATAFILE_TOOL
 set -euo pipefail
@@ -29,7 +30,11 @@ bus_pid=""
 trap 'status=$?; set +e; stop_process "$bus_pid"; (exit "$status"); finish' EXIT
 
 clipboard() {
-  xclip -o -selection clipboard 2>/dev/null || true
+  xclip -o -selection clipboard "$@" 2>/dev/null || true
+}
+
+primary() {
+  xclip -o -selection primary 2>/dev/null || true
 }
 
 # Waits until the clipboard holds a text of `length` characters; prints it.
@@ -154,8 +159,28 @@ list_id=$(activate_window "$list_title")
 xdotool windowsize --sync "$list_id" 900 500 2>>"$tmp/xdotool.log" || true
 shoot list-enlarged "$list_id"
 
-begin "Lock/Close says goodbye and ends"
-lock_and_close
+begin "the generator's box: its selection never PRIMARY, Ctrl+C through the guard"
+choose_from_menu t g
+activate_window "$generator_title" >/dev/null
+# Emptied first: the copy above may still be there, and is as long.
+xclip -selection clipboard -i /dev/null
+# From the length box past the five check boxes to the password.
+press Tab Tab Tab Tab Tab Tab End shift+Home ctrl+c
+# Copied once the keys before it were handled: PRIMARY had its chance.
+copied=$(wait_for_copied_length 12)
+grep -qx 'x-kde-passwordManagerHint' <<<"$(clipboard -t TARGETS)" \
+  || fail "a copy from the generator's box carries no secret mark"
+[[ $(primary) != "$copied" ]] || fail "the generator's box handed its password to the PRIMARY selection"
+press Escape
+expect_window_gone "$generator_title"
+
+begin "Lock/Close says goodbye and ends, the copied password gone first"
+activate_window "$list_title" >/dev/null
+press alt+l
+activate_window "$bye_title" >/dev/null
+[[ $(clipboard) != "$copied" ]] || fail "the password copied from the generator's box is on the clipboard at the goodbye"
+press Return
+expect_exit 0
 expect_plain kxplst.ene "$password" "$(record www.example.com alice pw1)$(record "Mail program" bob pw2new)"
 grep -qx "Length=12" "$app/vellamar.ini" || fail "the generator's length was not kept"
 

@@ -3,8 +3,11 @@
 #include "gui/ui/formsupport.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <functional>
 
 void expectLayout(QWidget* form, const std::vector<ControlPlace>& controls)
 {
@@ -60,4 +63,26 @@ void expectWindowBasics(QWidget* form, const QString& caption, int clientWidth, 
         EXPECT_EQ(form->size(), Twips::size(clientWidth, clientHeight));
         EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "fixed size";
     }
+}
+
+QStringList accessibleTexts(QWidget* widget)
+{
+    QStringList texts;
+    const std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+        if (!node || depth > 8)
+            return;
+        for (const QAccessible::Text role :
+             {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help})
+            texts << node->text(role);
+        if (QAccessibleTextInterface* text = node->textInterface())
+            texts << text->text(0, text->characterCount());
+        if (QAccessibleValueInterface* value = node->valueInterface())
+            texts << value->currentValue().toString();
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(widget), 0);
+    for (QWidget* part : widget->findChildren<QWidget*>())
+        walk(QAccessible::queryAccessibleInterface(part), 0);
+    return texts;
 }

@@ -25,3 +25,7 @@ QStringList tabOrder(QWidget* first);
 
 // Every window: no minimise or maximise button, fixed client size, the icon.
 void expectWindowBasics(QWidget* form, const QString& caption, int clientWidth, int clientHeight);
+
+// Every text the accessibility tree of widget and its parts hands out, as a
+// screen reader (or any program on the accessibility bus) reads it.
+QStringList accessibleTexts(QWidget* widget);

@@ -3,6 +3,7 @@
 #include "gui/listings/generatorcontext.h"
 #include "gui/ui/clipboardguard.h"
 #include "gui/ui/formsupport.h"
+#include "gui/ui/secretbox.h"
 #include "gui/ui/strengthmeter.h"
 #include "gui/ui/twips.h"
 
@@ -58,6 +59,8 @@ frm_generator::frm_generator(GeneratorContext* context, QLineEdit* target)
         1380, 5895, 315);
     txt_generated = Forms::addTextBox(this, "txt_generated", 120, 1860, 5895, 375);
     txt_generated->setReadOnly(true);
+    // It shows a password: copied only as one, never handed to PRIMARY.
+    SecretBox::watch(txt_generated, m_context ? m_context->clipboard() : nullptr);
     // Look-alike characters are easiest to tell apart in a fixed font.
     txt_generated->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     bar_strength = new QProgressBar(this);
@@ -173,6 +176,7 @@ void frm_generator::cmd_close_Click()
 void frm_generator::closeEvent(QCloseEvent* event)
 {
     m_password.wipe();
+    // As the listing window empties its boxes when the list closes:
     // setText drops the undo history too.
     txt_generated->setText(QString());
     event->accept();

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -51,7 +52,18 @@ void SecretBox::dropSelectionCopy()
 
 bool SecretBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_box || event->type() != QEvent::KeyPress)
+    if (watched != m_box)
+        return QObject::eventFilter(watched, event);
+    // A box that shows its standard menu (a custom one routes its own):
+    // the same menu, its Copy and Cut through the guard.
+    if (event->type() == QEvent::ContextMenu && m_box->contextMenuPolicy() == Qt::DefaultContextMenu) {
+        QMenu* menu = m_box->createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        routeMenu(menu);
+        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->matches(QKeySequence::Copy)) {
@@ -67,11 +79,17 @@ bool SecretBox::eventFilter(QObject* watched, QEvent* event)
 
 void SecretBox::routeMenu(QMenu* menu)
 {
+    // Found by what they are connected to, whatever their caption. Qt
+    // connects its menu by signature (6.4) or by member; either is undone.
+    const auto takeOver = [this](QAction* action, auto member, const char* slot) {
+        const bool bySignature = QObject::disconnect(action, SIGNAL(triggered()), m_box, slot);
+        const bool byMember = QObject::disconnect(action, &QAction::triggered, m_box, member);
+        return bySignature || byMember;
+    };
     for (QAction* action : menu->actions()) {
-        // Found by what they are connected to, whatever their caption.
-        if (QObject::disconnect(action, &QAction::triggered, m_box, &QLineEdit::copy))
+        if (takeOver(action, &QLineEdit::copy, SLOT(copy())))
             connect(action, &QAction::triggered, this, [this] { copy(false); });
-        else if (QObject::disconnect(action, &QAction::triggered, m_box, &QLineEdit::cut))
+        else if (takeOver(action, &QLineEdit::cut, SLOT(cut())))
             connect(action, &QAction::triggered, this, [this] { copy(true); });
     }
 }

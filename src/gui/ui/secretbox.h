@@ -7,10 +7,11 @@
 class QLineEdit;
 class QMenu;
 
-// Watches a box that holds a listing's password: its selection never stays
-// the X11 PRIMARY selection (which any program reads, with no mark and no
-// clear), and Copy and Cut, by key or from the context menu, go through the
-// clipboard guard as a secret. Without a guard they copy nothing.
+// Watches a box that holds a password (a listing's, or the generator's):
+// its selection never stays the X11 PRIMARY selection (which any program
+// reads, with no mark and no clear), and Copy and Cut, by key or from the
+// context menu, go through the clipboard guard as a secret. Without a guard
+// they copy nothing.
 class SecretBox : public QObject {
     Q_OBJECT
 public:
@@ -21,7 +22,7 @@ public:
 
     void setClipboard(ClipboardGuard* clipboard) { m_clipboard = clipboard; }
     // Makes the Copy and Cut entries of box's standard context menu copy
-    // through the guard.
+    // through the guard. A box left with its default menu gets this one.
     void routeMenu(QMenu* menu);
 
 protected:

@@ -8,18 +8,24 @@
 #include "gui/listings/listfixture.h"
 #include "gui/ui/clipboardguard.h"
 #include "gui/ui/formsupport.h"
+#include "gui/ui/secretbox.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -271,6 +277,90 @@ TEST_F(GeneratorTest, LengthFollowsTheListsFormat)
     EXPECT_EQ(kept.length, 100) << "a choice of kinds keeps the length set with strong protection";
     g->cmd_close->click();
     settle();
+}
+
+// The generator's box shows a password, and is guarded as the listing
+// dialogs' password box is: its selection is never PRIMARY, and Ctrl+C and
+// its menu's Copy copy through the clipboard guard (secret mark, timed
+// clear). Closing the generator empties it.
+TEST_F(GeneratorTest, ItsBoxCopiesOnlyThroughTheGuardAndIsEmptiedOnClose)
+{
+    openWithListings(1);
+    list->clipboard()->setDelay(60s);
+    frm_add* add = openAdd();
+    ASSERT_NE(add, nullptr);
+    add->txt_password->setText(QStringLiteral("Box#pw1"));
+    QPointer<frm_generator> g = openFromTools();
+    ASSERT_NE(g, nullptr);
+    QLineEdit* generated = g->txt_generated;
+    const QString shown = generated->text();
+    ASSERT_FALSE(shown.isEmpty());
+
+    const auto copyByKey = [](QLineEdit* box) { QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier); };
+    // A right-click as the window system sends it: the generator's box has
+    // the standard menu, the listing dialog's its own with the generator.
+    const auto copyFromMenu = [](QLineEdit* box) {
+        const QPoint at(4, 4);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
+        QApplication::sendEvent(box, &click);
+        QMenu* menu = box->findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr) << "no menu";
+        EXPECT_EQ(menu->objectName(),
+                  QString::fromLatin1(box->contextMenuPolicy() == Qt::CustomContextMenu ? "mnu_password_menu"
+                                                                                        : "qt_edit_menu"));
+        QAction* copy = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(QStringLiteral("&Copy")))
+                copy = action;
+        }
+        ASSERT_NE(copy, nullptr) << "no Copy entry";
+        copy->trigger();
+        menu->close();
+        settle();
+    };
+    const struct {
+        QLineEdit* box;
+        QString text;
+        std::function<void(QLineEdit*)> copy;
+        const char* how;
+    } cases[] = {
+        {generated, shown, copyByKey, "the generator's box, Ctrl+C"},
+        {generated, shown, copyFromMenu, "the generator's box, its menu"},
+        {add->txt_password, QStringLiteral("Box#pw1"), copyByKey, "the add dialog's box, Ctrl+C"},
+        {add->txt_password, QStringLiteral("Box#pw1"), copyFromMenu, "the add dialog's box, its menu"},
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_NE(SecretBox::of(c.box), nullptr);
+        clipboard->setText(QStringLiteral("before"));
+        QApplication::setActiveWindow(c.box->window());
+        c.box->setFocus();
+        QTest::keyClick(c.box, Qt::Key_End);
+        QTest::keyClick(c.box, Qt::Key_Home, Qt::ShiftModifier);
+        EXPECT_EQ(c.box->selectedText(), c.text);
+        // Only an X11 display has a PRIMARY selection to hand it to.
+        if (clipboard->supportsSelection()) {
+            EXPECT_NE(clipboard->text(QClipboard::Selection), c.text);
+        }
+        c.copy(c.box);
+        EXPECT_EQ(clipboardText(), c.text);
+        const QMimeData* data = clipboard->mimeData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->data(ClipboardGuard::kSecretHintType), QByteArray(ClipboardGuard::kSecretHintValue));
+        EXPECT_TRUE(list->clipboard()->clearPending()) << "cleared again like every copy";
+        EXPECT_TRUE(list->clipboard()->clearIfStillOurs());
+    }
+
+    // Copy still copies the generated password through the guard.
+    g->cmd_copy->click();
+    EXPECT_EQ(clipboardText(), shown);
+    EXPECT_TRUE(list->clipboard()->clearPending());
+    ASSERT_FALSE(g.isNull()) << "closed, not yet deleted";
+    EXPECT_TRUE(generated->text().isEmpty()) << "the box is emptied as the generator closes";
+    EXPECT_FALSE(generated->isUndoAvailable());
+    settle();
+    EXPECT_TRUE(g.isNull());
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "gui/listings/passwordgrid.h"
+#include "support/formchecks.h"
 #include "support/guifixture.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolTip>
 
@@ -229,6 +232,36 @@ TEST_F(PasswordGridTest, NarrowCellsShowTheirWholeTextAsATip)
     QApplication::sendEvent(grid->viewport(), &help);
     EXPECT_EQ(QToolTip::text(), longText);
     QToolTip::hideText();
+}
+
+// What the accessibility tree tells of a cell is what the cell draws: a
+// hidden password is its bullets, and its characters are nowhere in the
+// tree (the "#" column drawn on top included); a shown one is its text.
+TEST_F(PasswordGridTest, AccessibleTextIsWhatTheCellDraws)
+{
+    const QString password = QStringLiteral("Hidden#pw9");
+    grid->appendListings({{"www.a.com", "ann", password}}, 4);
+    grid->show();
+    settle();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    const QModelIndex index = grid->model()->index(3, ListingModel::kPasswordColumn);
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(index));
+    ASSERT_NE(delegate, nullptr);
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        grid->listingModel()->setPasswordsShown(shown);
+        const QString drawn = delegate->displayText(index.data(Qt::DisplayRole), grid->locale());
+        EXPECT_EQ(drawn, shown ? password : ListingModel::passwordMask());
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(3, ListingModel::kPasswordColumn);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->role(), QAccessible::Cell);
+        EXPECT_EQ(cell->text(QAccessible::Name), drawn);
+        const QStringList texts = accessibleTexts(grid);
+        EXPECT_TRUE(texts.contains(QStringLiteral("www.a.com"))) << "the walk reaches the cells";
+        EXPECT_EQ(texts.filter(password).isEmpty(), !shown) << qPrintable(texts.join(u'|'));
+    }
 }
 
 TEST_F(PasswordGridTest, DestroyingAShownGridRunsNoSlotOnIt)

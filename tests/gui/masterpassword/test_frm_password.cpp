@@ -7,6 +7,7 @@
 #include "support/formchecks.h"
 #include "support/guifixture.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -73,6 +74,32 @@ TEST_F(FrmPasswordTest, EntryIsComparedExactlyAsTyped)
     EXPECT_EQ(messages, (QList<Message> {wrong, thief}));
     EXPECT_TRUE(guard.isNull()) << "the third wrong entry ends the dialog";
     EXPECT_EQ(window<frm_list>("frm_list"), nullptr);
+}
+
+// A master password box tells the accessibility tree (and so any program
+// of the user on its bus) only what it draws, a star a character: no
+// character typed is anywhere in the window's tree.
+TEST_F(FrmPasswordTest, TheBoxTellsTheAccessibilityTreeNoCharacterTyped)
+{
+    writeCiphered("kxpwfl.ene", "abc", "sx8peu3");
+    frm_password* form = open();
+    // None of these is in the window's own texts.
+    const QString typed = QStringLiteral("Q7#zX2$v");
+    QApplication::setActiveWindow(form);
+    form->txt_password->setFocus();
+    QTest::keyClicks(form->txt_password, typed);
+    ASSERT_EQ(form->txt_password->text(), typed);
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(form->txt_password);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->state().passwordEdit);
+    EXPECT_EQ(form->txt_password->displayText(), QString(typed.size(), u'*'));
+    EXPECT_EQ(box->text(QAccessible::Value), form->txt_password->displayText());
+    const QStringList texts = accessibleTexts(form);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Password"))) << "the walk reaches the label";
+    for (const QString& text : texts) {
+        for (const QChar c : typed)
+            EXPECT_FALSE(text.contains(c)) << qPrintable(text);
+    }
 }
 
 TEST_F(FrmPasswordTest, TwoWrongEntriesThenTheRightOne)
