@@ -148,12 +148,13 @@ private:
             }
             break;
         }
-        // Text after the closing quote is kept, as spreadsheets do.
-        const char separator = m_table.separator;
-        const char* rest = m_p;
-        while (m_p < m_end && *m_p != separator && *m_p != '\n' && *m_p != '\r')
-            ++m_p;
-        m_buffer.append(rest, m_p - rest);
+        // Anything but the field's end after the closing quote: a row
+        // gone wrong, which no guess would mend.
+        if (m_p < m_end && *m_p != m_table.separator && *m_p != '\n' && *m_p != '\r') {
+            m_table.error =
+                QStringLiteral("The quoted field that begins on line %1 has text after its closing quote.").arg(opened);
+            return false;
+        }
         fields.append(QString::fromUtf8(m_buffer));
         return true;
     }

@@ -10,7 +10,9 @@
 // doubled quotes; UTF-8 with or without a byte-order mark; lines end in
 // CRLF, LF or CR, the last one may have no end. The separator is a comma,
 // or a semicolon when the header row holds more semicolons than commas
-// (outside quotes). Lines that hold nothing are left out.
+// (outside quotes). Lines that hold nothing are left out. A closing quote
+// is followed by the separator, a line end or the end of the text; any
+// other text after it makes the bytes no table.
 namespace CsvReader {
 
 struct Record {

@@ -203,6 +203,8 @@ TEST(ImportPlanTest, RefusesWhatIsNoCsvFile)
         {"not UTF-8", "a,b\n\xFF\xFE,x\n", "Line 2 is not UTF-8"},
         {"a single column", "Dear diary\nToday I\n", "not a header row of several columns"},
         {"a quote left open", "a,b\n\"x,y\n", "begins on line 2 has no closing quote"},
+        {"text after a closing quote", "site,username,password\n\"openq.example,u,\"pw\n",
+         "it is not a CSV file. The quoted field that begins on line 2 has text after its closing quote."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -146,6 +146,9 @@ TEST_F(ImportTest, NothingChangesWhenCancelledOrNotACsvFile)
          false, true, "it is not a CSV file"},
         {"no header row", "\n\n", false, true, "no header row"},
         {"a single column", "just some text\nmore text\n", false, true, "not a header row of several columns"},
+        {"text after a closing quote", kRealmHeader + "\"openq.example,u,\"pw,\n", false, true,
+         "cannot be imported: it is not a CSV file. The quoted field that begins on line 2 has text after its "
+         "closing quote."},
         {"a missing file", "", true, true, "it cannot be read"},
     };
     for (const auto& c : cases) {
