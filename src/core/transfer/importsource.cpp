@@ -1,11 +1,32 @@
 #include "core/transfer/importsource.h"
 
-#include "core/storage/secretbytes.h"
+#include "core/storage/secrettext.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace ImportSource {
+namespace {
+
+// 2,000,000 as the other messages write numbers.
+QString grouped(qsizetype n)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(qint64(n));
+}
+
+} // namespace
+
+void Source::wipe()
+{
+    for (CsvReader::Record& record : records) {
+        for (QString& field : record.fields)
+            wipeText(field);
+    }
+    records.clear();
+    text.bytes = {};
+    bytes.wipe();
+}
 
 Source examine(QByteArrayView bytes)
 {
@@ -14,22 +35,47 @@ Source examine(QByteArrayView bytes)
         source.error = QStringLiteral("it is empty.");
         return source;
     }
-    source.table = CsvReader::read(bytes);
-    if (!source.table.ok()) {
-        source.error = QStringLiteral("it is not a CSV file. %1").arg(source.table.error);
+    source.text = CsvReader::check(bytes);
+    if (!source.text.ok()) {
+        source.error = QStringLiteral("it is not a CSV file. %1").arg(source.text.error);
         return source;
     }
-    if (source.table.records.isEmpty()) {
+    // Each row is walked over once here, to be counted and checked; the
+    // first ones are kept.
+    CsvReader::Walk walk(source.text, kMaxColumns + 1);
+    if (walk.next()) {
+        if (walk.fieldsRead() < 2) {
+            source.error = QStringLiteral("it is not a CSV file: its first line is not a header row of several "
+                                          "columns separated by commas or semicolons.");
+            return source;
+        }
+        if (walk.fieldsRead() > kMaxColumns) {
+            source.error = QStringLiteral("its header row has more than %1 columns, too many for a list of log-ins.")
+                               .arg(grouped(kMaxColumns));
+            return source;
+        }
+        source.records.append({walk.line(), walk.fields(kShownLength)});
+    }
+    while (walk.next()) {
+        if (++source.rows > kMaxRows) {
+            source.error =
+                QStringLiteral("it holds more than %1 rows, too many for a list of log-ins.").arg(grouped(kMaxRows));
+            source.wipe();
+            return source;
+        }
+        if (source.rows <= kRowsKept)
+            source.records.append({walk.line(), walk.fields(kShownLength)});
+    }
+    if (!walk.error().isEmpty()) {
+        source.error = QStringLiteral("it is not a CSV file. %1").arg(walk.error());
+        source.wipe();
+        return source;
+    }
+    if (source.records.isEmpty()) {
         source.error = QStringLiteral("it holds no header row, only empty lines.");
         return source;
     }
-    if (source.table.records.front().fields.size() < 2) {
-        source.error = QStringLiteral("it is not a CSV file: its first line is not a header row of several columns "
-                                      "separated by commas or semicolons.");
-        source.table.records.clear();
-        return source;
-    }
-    source.recognised = ImportFormats::recognise(source.table.records.front().fields);
+    source.recognised = ImportFormats::recognise(source.records.front().fields);
     return source;
 }
 
@@ -52,7 +98,7 @@ Source readFile(const QString& path)
         return source;
     }
     // Read whole into memory that is wiped: it holds every password.
-    const SecretBytes bytes = SecretBytes::adopt(file.read(kMaxBytes + 1));
+    SecretBytes bytes = SecretBytes::adopt(file.read(kMaxBytes + 1));
     if (bytes.bytes().size() > kMaxBytes) {
         source.error =
             QStringLiteral("it is larger than %1 MB, too large for a list of log-ins.").arg(kMaxBytes / (1024 * 1024));
@@ -62,7 +108,10 @@ Source readFile(const QString& path)
         source.error = QStringLiteral("it cannot be read (%1).").arg(file.errorString());
         return source;
     }
-    return examine(bytes);
+    // The text looks into the bytes, which stay where they are when moved.
+    source = examine(bytes);
+    source.bytes = std::move(bytes);
+    return source;
 }
 
 } // namespace ImportSource

@@ -88,6 +88,48 @@ TEST(CsvReaderTest, ReadsTheTrickyCases)
     }
 }
 
+// A walk over the records, one at a time: fields past its limit are
+// counted, not kept; white space is told as trimming tells it; a record
+// seen before is read again from where it begins.
+TEST(CsvReaderTest, WalksTheRecordsOneAtATime)
+{
+    const QByteArray bytes = "a,b,c,d\n"
+                             "  ,\t\"\"\"\" ,\"\xC2\xA0 \r\n\",\xC3\xA9,x\n"
+                             "\n"
+                             "\"1\n2\",\"\",3\n";
+    const CsvReader::Text text = CsvReader::check(bytes);
+    ASSERT_TRUE(text.ok()) << text.error.toStdString();
+    CsvReader::Walk walk(text, 4);
+    ASSERT_TRUE(walk.next());
+    EXPECT_EQ(walk.fields(), (QStringList {"a", "b", "c", "d"}));
+    ASSERT_TRUE(walk.next());
+    EXPECT_EQ(walk.line(), 2);
+    const qsizetype second = walk.begin();
+    EXPECT_EQ(walk.fieldsRead(), 5);
+    ASSERT_EQ(walk.size(), 4);
+    EXPECT_EQ(walk.field(4), QStringView()) << "past the fields kept";
+    const struct {
+        int column;
+        bool blank;
+    } cases[] = {{0, true}, {1, false}, {2, true}, {3, false}, {4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(walk.isBlank(c.column), c.blank);
+        EXPECT_EQ(walk.field(c.column).trimmed().isEmpty(), c.blank);
+    }
+    EXPECT_EQ(walk.fields(2),
+              (QStringList {"  ", "\t\"", QString::fromUtf8("\xC2\xA0 "), QString::fromUtf8("\xC3\xA9")}))
+        << "each cut to 2 characters";
+    ASSERT_TRUE(walk.next());
+    EXPECT_EQ(walk.line(), 5) << "the line break in quotes and the empty line are counted";
+    EXPECT_EQ(walk.fields(), (QStringList {"1\n2", "", "3"}));
+    EXPECT_FALSE(walk.next());
+    walk.seek(second);
+    ASSERT_TRUE(walk.next());
+    EXPECT_EQ(walk.field(3), QString::fromUtf8("\xC3\xA9"));
+    EXPECT_TRUE(walk.error().isEmpty());
+}
+
 // 50,000 rows of 200 bytes: 10 MB, as a large export would be (its speed
 // is measured in the benchmarks).
 TEST(CsvReaderTest, ReadsTenMegabytesWhole)
