@@ -2,6 +2,7 @@
 #include "core/transfer/importsource.h"
 
 #include "benchlistings.h"
+#include "peakmemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +11,6 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -31,25 +29,6 @@
 namespace {
 
 constexpr double kMB = 1024.0 * 1024.0;
-
-// A field of /proc/self/status ("VmRSS", "VmHWM") in bytes; -1 when absent.
-qint64 StatusBytes(const char* name)
-{
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    const size_t length = std::strlen(name);
-    char line[256];
-    qint64 kb = -1;
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, name, length) == 0 && line[length] == ':') {
-            kb = std::atoll(line + length + 1);
-            break;
-        }
-    }
-    std::fclose(status);
-    return kb < 0 ? -1 : kb * 1024;
-}
 
 struct ChildReport {
     qint64 peak = -1; // from the read to the plan
@@ -72,11 +51,8 @@ ChildReport ImportInAChild(const QString& path)
     if (child == 0) {
         ::close(channel[0]);
         ChildReport report;
-        const qint64 start = StatusBytes("VmRSS");
-        if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", refs); // the high-water mark from here on
-            std::fclose(refs);
-        }
+        const qint64 start = PeakMemory::StatusBytes("VmRSS");
+        PeakMemory::ResetHighWaterMark(); // else it starts at what the child shares: about start
         const auto began = std::chrono::steady_clock::now();
         {
             const ImportSource::Source source = ImportSource::readFile(path);
@@ -87,15 +63,15 @@ ChildReport ImportInAChild(const QString& path)
                     ImportPlan::make(source.text, source.recognised.mapping, {}, ListingRules::Format::Sealed);
                 report.toAdd = plan.rowsToAdd.size();
                 report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-                report.peak = StatusBytes("VmHWM") - start;
+                report.peak = PeakMemory::StatusBytes("VmHWM") - start;
                 const QList<Listing> listings = ImportPlan::listingsToAdd(source.text, plan);
                 benchmark::DoNotOptimize(listings.size());
             } else {
                 report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-                report.peak = StatusBytes("VmHWM") - start;
+                report.peak = PeakMemory::StatusBytes("VmHWM") - start;
             }
         }
-        report.withListings = StatusBytes("VmHWM") - start;
+        report.withListings = PeakMemory::StatusBytes("VmHWM") - start;
         const bool written = ::write(channel[1], &report, sizeof report) == ssize_t(sizeof report);
         ::_exit(written ? 0 : 1);
     }

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace ImportSource {
 namespace {
 
@@ -13,6 +15,36 @@ namespace {
 QString grouped(qsizetype n)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(qint64(n));
+}
+
+// The file's bytes into memory of just their size (a block as large as
+// the limit would be all touched when it is let go, zeroed); a file that
+// grows meanwhile is read again into more. False on a fault, or past
+// kMaxBytes.
+bool readWhole(QFile& file, SecretBytes* bytes)
+{
+    // One byte more than the file holds: a file that grew shows it.
+    qint64 room = file.size() + 1;
+    for (;;) {
+        SecretBytes read {qsizetype(room)};
+        qint64 filled = 0;
+        while (filled < room) {
+            const qint64 n = file.read(read.bytes().data() + filled, room - filled);
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            filled += n;
+        }
+        if (filled < room) {
+            read.bytes().truncate(qsizetype(filled));
+            *bytes = std::move(read);
+            return true;
+        }
+        if (room > kMaxBytes || !file.seek(0))
+            return false;
+        room = std::min(kMaxBytes + 1, room * 2);
+    }
 }
 
 } // namespace
@@ -87,25 +119,24 @@ Source readFile(const QString& path)
         source.error = QStringLiteral("it is not a file.");
         return source;
     }
+    // Unbuffered: no copy of the passwords waits in a buffer of the file's.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         source.error = QStringLiteral("it cannot be read (%1).").arg(file.errorString());
         return source;
     }
+    const QString tooLarge =
+        QStringLiteral("it is larger than %1 MB, too large for a list of log-ins.").arg(kMaxBytes / (1024 * 1024));
     if (file.size() > kMaxBytes) {
-        source.error =
-            QStringLiteral("it is larger than %1 MB, too large for a list of log-ins.").arg(kMaxBytes / (1024 * 1024));
+        source.error = tooLarge;
         return source;
     }
     // Read whole into memory that is wiped: it holds every password.
-    SecretBytes bytes = SecretBytes::adopt(file.read(kMaxBytes + 1));
-    if (bytes.bytes().size() > kMaxBytes) {
-        source.error =
-            QStringLiteral("it is larger than %1 MB, too large for a list of log-ins.").arg(kMaxBytes / (1024 * 1024));
-        return source;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        source.error = QStringLiteral("it cannot be read (%1).").arg(file.errorString());
+    SecretBytes bytes;
+    if (!readWhole(file, &bytes)) {
+        source.error = file.error() != QFileDevice::NoError
+                           ? QStringLiteral("it cannot be read (%1).").arg(file.errorString())
+                           : tooLarge;
         return source;
     }
     // The text looks into the bytes, which stay where they are when moved.

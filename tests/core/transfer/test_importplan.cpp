@@ -215,6 +215,17 @@ TEST(ImportPlanTest, RefusesWhatIsNoCsvFile)
     }
 }
 
+#ifdef Q_OS_LINUX
+// A file the system tells no size of ahead (0) is read for as long as it
+// goes on.
+TEST(ImportPlanTest, AFileIsReadWholeWhateverSizeItClaims)
+{
+    ASSERT_EQ(QFileInfo(QStringLiteral("/proc/self/status")).size(), 0);
+    const ImportSource::Source source = ImportSource::readFile(QStringLiteral("/proc/self/status"));
+    EXPECT_TRUE(source.error.contains("not a header row of several columns")) << source.error.toStdString();
+}
+#endif
+
 // The summary names the first refused rows and counts the rest: the plan
 // keeps no more, and of a long site only its start.
 TEST(ImportPlanTest, KeepsTheFirstRefusedRowsAndCountsThemAll)
