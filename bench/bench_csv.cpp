@@ -13,7 +13,23 @@
 
 namespace {
 
+// The read the import does: every row checked and counted, the first ones
+// kept for the column dialog.
 void BM_CsvRead(benchmark::State& state)
+{
+    const QByteArray bytes = MakeCsvExport(int(state.range(0)));
+    for (auto _ : state) {
+        const ImportSource::Source source = ImportSource::examine(bytes);
+        if (source.rows != state.range(0)) {
+            state.SkipWithError("not every row was read");
+            break;
+        }
+    }
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+
+// Every record at once, as tests read a few rows.
+void BM_CsvReadWhole(benchmark::State& state)
 {
     const QByteArray bytes = MakeCsvExport(int(state.range(0)));
     for (auto _ : state) {
@@ -32,8 +48,8 @@ void BM_CsvImportPlan(benchmark::State& state)
     const ImportSource::Source source = ImportSource::examine(bytes);
     for (auto _ : state) {
         const ImportPlan::Plan plan =
-            ImportPlan::make(source.table.records, source.recognised.mapping, {}, ListingRules::Format::Sealed);
-        if (plan.toAdd.size() != state.range(0)) {
+            ImportPlan::make(source.text, source.recognised.mapping, {}, ListingRules::Format::Sealed);
+        if (plan.rowsToAdd.size() != state.range(0)) {
             state.SkipWithError("not every row was taken");
             break;
         }
@@ -43,4 +59,5 @@ void BM_CsvImportPlan(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_CsvRead)->Arg(50'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvReadWhole)->Arg(50'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvImportPlan)->Arg(50'000)->Unit(benchmark::kMillisecond);

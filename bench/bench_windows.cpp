@@ -14,6 +14,7 @@
 #include "gui/ui/msgbox.h"
 
 #include "benchlistings.h"
+#include "peakmemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -458,7 +459,9 @@ void BM_WindowDeriveOnce(benchmark::State& state)
 // under strong protection, the user's time excluded: from the file chosen
 // to the summary shown ("summary_ms"), plus from the confirmation to the
 // save done, when the removal of the file is offered ("save_ms"). The goal
-// is at most 1 s for both. The vault's key is derived once, untimed; each
+// is at most 1 s for both. "peak_MB": the most memory the import took over
+// what was in use before it (VmHWM), with freed memory zeroed as in the
+// installed program. The vault's key is derived once, untimed; each
 // iteration opens the window again over the empty vault.
 void BM_WindowImport(benchmark::State& state)
 {
@@ -497,6 +500,7 @@ void BM_WindowImport(benchmark::State& state)
     });
     double summarySeconds = 0;
     double saveSeconds = 0;
+    qint64 peak = 0;
     for (auto _ : state) {
         QFile vault(vaultPath);
         if (!vault.open(QIODevice::WriteOnly | QIODevice::Truncate) || vault.write(emptyVault) != emptyVault.size()) {
@@ -519,6 +523,8 @@ void BM_WindowImport(benchmark::State& state)
         summaryShown.reset();
         saved.reset();
 
+        const qint64 before = PeakMemory::StatusBytes("VmRSS");
+        const bool peakKnown = PeakMemory::ResetHighWaterMark();
         const Clock::time_point start = Clock::now();
         const bool imported = list->importFrom(csvPath);
         if (!imported || !summaryShown || !saved || list->grd_password->Rows() != rows + 1) {
@@ -527,6 +533,8 @@ void BM_WindowImport(benchmark::State& state)
             break;
         }
         state.SetIterationTime(Seconds(*saved - start));
+        if (peakKnown)
+            peak = std::max(peak, PeakMemory::StatusBytes("VmHWM") - before);
         summarySeconds += Seconds(*summaryShown - start);
         saveSeconds += Seconds(*saved - *summaryShown);
         // Deleted, not closed: a close would save again and forget the key.
@@ -542,6 +550,9 @@ void BM_WindowImport(benchmark::State& state)
     state.counters["save_ms"] = 1000 * saveSeconds / iterations;
     state.counters["rows"] = rows;
     state.counters["file_MB"] = double(csvBytes.size()) / 1e6;
+    // The whole import's, the listings added to the list and its save
+    // included.
+    state.counters["peak_MB"] = double(peak) / (1024 * 1024);
 }
 
 } // namespace

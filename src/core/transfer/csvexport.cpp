@@ -3,33 +3,12 @@
 #include "core/storage/folderplatform.h"
 #include "core/storage/safewrite.h"
 #include "core/transfer/csvwriter.h"
+#include "core/transfer/folderidentity.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace CsvExport {
-namespace {
-
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-constexpr Qt::CaseSensitivity kNames = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity kNames = Qt::CaseSensitive;
-#endif
-
-// A folder as the system finally finds it: every link on the way followed.
-QString realFolder(const QString& folder)
-{
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
-}
-
-bool isWithin(const QString& folder, const QString& outer)
-{
-    return folder.compare(outer, kNames) == 0 || folder.startsWith(outer + QLatin1Char('/'), kNames)
-           || (outer.endsWith(QLatin1Char('/')) && folder.startsWith(outer, kNames));
-}
-
-} // namespace
 
 StorageResult write(const QString& path, const QList<Listing>& listings)
 {
@@ -45,15 +24,14 @@ QString ownFolderHolding(const DataFolder& folder, const QString& path)
         if (!file.isEmpty())
             own.append(QFileInfo(file).absolutePath());
     }
-    QStringList targets {realFolder(QFileInfo(path).absolutePath())};
+    QStringList targets {QFileInfo(path).absolutePath()};
     if (QFileInfo(path).isSymLink())
-        targets.append(realFolder(QFileInfo(FolderPlatform::resolveLinks(path)).absolutePath()));
+        targets.append(QFileInfo(FolderPlatform::resolveLinks(path)).absolutePath());
     for (const QString& ownFolder : own) {
         if (ownFolder.isEmpty())
             continue;
-        const QString real = realFolder(ownFolder);
         for (const QString& target : targets) {
-            if (isWithin(target, real))
+            if (FolderIdentity::isWithin(target, ownFolder))
                 return QDir::toNativeSeparators(QDir::cleanPath(ownFolder));
         }
     }

@@ -20,7 +20,8 @@ StorageResult write(const QString& path, const QList<Listing>& listings);
 // The program's own folder that path would put the export in, or nothing:
 // the data folder, or a folder a data file's link leads to (a synced
 // folder), or one inside them. Links are followed on both sides: in the
-// folders of path, and at path itself.
+// folders of path, and at path itself; and the folders are compared as the
+// system knows them, so that a bind mount of one is that one too.
 QString ownFolderHolding(const DataFolder& folder, const QString& path);
 
 } // namespace CsvExport

@@ -68,14 +68,14 @@ bool importFrom(QWidget* parent, const Target& target, const QString& path)
     const QString shown = QDir::toNativeSeparators(path);
     ImportSource::Source source = ImportSource::readFile(path);
     ImportPlan::Plan plan;
+    QList<Listing> toAdd;
     // What was read from the file holds its passwords: wiped however this
     // ends (texts the list now shares are left to it).
-    const auto wipeWhatWasRead = qScopeGuard([&source, &plan] {
-        for (CsvReader::Record& record : source.table.records) {
-            for (QString& field : record.fields)
-                wipeText(field);
-        }
-        for (Listing& listing : plan.toAdd) {
+    const auto wipeWhatWasRead = qScopeGuard([&source, &plan, &toAdd] {
+        source.wipe();
+        for (ImportPlan::Refused& refused : plan.refused)
+            wipeText(refused.site);
+        for (Listing& listing : toAdd) {
             wipeText(listing.site);
             wipeText(listing.user);
             wipeText(listing.password);
@@ -86,11 +86,10 @@ bool importFrom(QWidget* parent, const Target& target, const QString& path)
                      kImportCaption);
         return false;
     }
-    const QList<CsvReader::Record>& records = source.table.records;
     ImportFormats::Mapping mapping = source.recognised.mapping;
     if (source.recognised.kind == ImportFormats::Kind::Generic) {
         const std::optional<ImportFormats::Mapping> chosen =
-            frm_importmap::choose(parent, QFileInfo(path).fileName(), records, source.recognised.mapping);
+            frm_importmap::choose(parent, QFileInfo(path).fileName(), source.records, source.recognised.mapping);
         if (!chosen)
             return false;
         mapping = *chosen;
@@ -98,20 +97,23 @@ bool importFrom(QWidget* parent, const Target& target, const QString& path)
 
     const ListingRules::Format format =
         target.session.holdsAnyText() ? ListingRules::Format::Sealed : ListingRules::Format::ListFile;
-    plan = ImportPlan::make(records, mapping, target.session.listings(), format);
+    plan = ImportPlan::make(source.text, mapping, target.session.listings(), format);
     const QString summary =
-        ImportSummary::text(plan, format, shown, ImportFormats::describe(records.front().fields, mapping));
-    if (plan.toAdd.isEmpty()) {
+        ImportSummary::text(plan, format, shown, ImportFormats::describe(source.records.front().fields, mapping));
+    if (plan.rowsToAdd.isEmpty()) {
         MsgBox::show(summary + QStringLiteral("\r\rNothing was added to your list."), kImportCaption);
         return false;
     }
     if (!MsgBox::ask(summary + QStringLiteral("\r\rImport them?"), kImportCaption, MsgBox::Default::Yes))
         return false;
+    toAdd = ImportPlan::listingsToAdd(source.text, plan);
+    // The listings hold all the list needs of the file from here on.
+    source.wipe();
 
     // Each a listing typed in now, as the add dialog makes one.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    StampAllFresh(plan.toAdd, now);
-    target.append(plan.toAdd);
+    StampAllFresh(toAdd, now);
+    target.append(toAdd);
     if (auto saved = target.save(); !saved) {
         if (saved.inPlace) {
             // The file holds the import; only the folder's sync failed.
@@ -121,14 +123,14 @@ bool importFrom(QWidget* parent, const Target& target, const QString& path)
                          QStringLiteral("Save Failed"));
             return false;
         }
-        takeBack(target, plan.toAdd);
+        takeBack(target, toAdd);
         MsgBox::show(QStringLiteral("Your list could not be saved.\r%1\rNothing was imported: the list is as it was "
                                     "before, and the list file on disk is the last one saved.")
                          .arg(saved.error),
                      QStringLiteral("Save Failed"));
         return false;
     }
-    offerRemoval(path, plan.toAdd.size());
+    offerRemoval(path, toAdd.size());
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/transfer/csvreader.h"
 #include "core/transfer/importformats.h"
+#include "core/transfer/importsource.h"
 
 #include <QDialog>
 #include <QList>
@@ -26,7 +27,7 @@ public:
                                                         const QList<CsvReader::Record>& records,
                                                         const ImportFormats::Mapping& guess);
 
-    static constexpr int kRowsShown = 5;
+    static constexpr int kRowsShown = ImportSource::kRowsKept;
 
     QLabel* Label1;
     QTableWidget* tbl_rows;

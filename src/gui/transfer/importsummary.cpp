@@ -31,7 +31,8 @@ QString text(const ImportPlan::Plan& plan, ListingRules::Format format, const QS
 {
     QStringList lines;
     lines << QStringLiteral("\"%1\": %2.").arg(shownName, taken) << QString();
-    lines << QStringLiteral("%1 will be added to your list.").arg(counted(plan.toAdd.size(), "listing", "listings"));
+    lines
+        << QStringLiteral("%1 will be added to your list.").arg(counted(plan.rowsToAdd.size(), "listing", "listings"));
     if (plan.alreadyInList > 0)
         lines << QStringLiteral("%1 already in your list (the same site, user name and password): skipped.")
                      .arg(counted(plan.alreadyInList, "row is", "rows are"));
@@ -44,17 +45,17 @@ QString text(const ImportPlan::Plan& plan, ListingRules::Format format, const QS
     if (plan.empty > 0)
         lines << QStringLiteral("%1 no site, user name or password: skipped.")
                      .arg(counted(plan.empty, "row has", "rows have"));
-    if (!plan.refused.isEmpty()) {
+    if (plan.refusedRows > 0) {
         lines << QString()
               << QStringLiteral("%1 cannot be taken (by the line of the file where the row begins):")
-                     .arg(counted(plan.refused.size(), "row", "rows"));
+                     .arg(counted(plan.refusedRows, "row", "rows"));
         const qsizetype named = std::min<qsizetype>(plan.refused.size(), kRefusedNamed);
         for (qsizetype k = 0; k < named; ++k) {
             const ImportPlan::Refused& r = plan.refused[k];
             lines << QStringLiteral("    line %1: %2 (%3)").arg(number(r.line), shownSite(r.site), r.reason);
         }
-        if (plan.refused.size() > named)
-            lines << QStringLiteral("    and %1 more.").arg(number(plan.refused.size() - named));
+        if (plan.refusedRows > named)
+            lines << QStringLiteral("    and %1 more.").arg(number(plan.refusedRows - named));
         if (format == ListingRules::Format::ListFile)
             lines << QString::fromUtf16(
                 u"The list takes them with strong protection (Tools \u2192 Strong Protection...), "

@@ -9,8 +9,9 @@
 // carriage return, as in every message box.
 namespace ImportSummary {
 
-// The refused rows named one by one up to this many, then counted.
-inline constexpr int kRefusedNamed = 20;
+// The refused rows named one by one up to this many (as many as the plan
+// keeps), then counted.
+inline constexpr int kRefusedNamed = ImportPlan::kRefusedKept;
 
 // n in the user's way of writing numbers, and the words after it, singular
 // for one ("1 row is", "2 rows are").

@@ -181,9 +181,8 @@ TEST(ImportPlanTest, TakesEachKindOfFile)
         const ImportSource::Source source = ImportSource::examine(c.bytes);
         ASSERT_TRUE(source.ok()) << source.error.toStdString();
         EXPECT_EQ(source.recognised.kind, c.kind);
-        const ImportPlan::Plan plan =
-            ImportPlan::make(source.table.records, source.recognised.mapping, c.current, c.format);
-        EXPECT_EQ(shownListings(plan.toAdd), c.added);
+        const ImportPlan::Plan plan = ImportPlan::make(source.text, source.recognised.mapping, c.current, c.format);
+        EXPECT_EQ(shownListings(ImportPlan::listingsToAdd(source.text, plan)), c.added);
         EXPECT_EQ((Counts {plan.alreadyInList, plan.repeatedInFile, plan.notLogins, plan.empty}), c.counts);
         EXPECT_EQ(shownRefused(plan.refused), c.refused);
         EXPECT_EQ(shownNotTaken(plan.notTaken), c.notTaken);
@@ -203,22 +202,56 @@ TEST(ImportPlanTest, RefusesWhatIsNoCsvFile)
         {"not UTF-8", "a,b\n\xFF\xFE,x\n", "Line 2 is not UTF-8"},
         {"a single column", "Dear diary\nToday I\n", "not a header row of several columns"},
         {"a quote left open", "a,b\n\"x,y\n", "begins on line 2 has no closing quote"},
+        {"more than 1,000 columns", "a" + QByteArray(",b").repeated(1'000) + "\nx,y\n",
+         "its header row has more than 1,000 columns, too many for a list of log-ins."},
+        {"text after a closing quote", "site,username,password\n\"openq.example,u,\"pw\n",
+         "it is not a CSV file. The quoted field that begins on line 2 has text after its closing quote."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ImportSource::Source source = ImportSource::examine(c.bytes);
         EXPECT_TRUE(source.error.contains(QLatin1String(c.error))) << source.error.toStdString();
-        EXPECT_TRUE(source.table.records.isEmpty());
+        EXPECT_TRUE(source.records.isEmpty());
     }
+}
+
+#ifdef Q_OS_LINUX
+// A file the system tells no size of ahead (0) is read for as long as it
+// goes on.
+TEST(ImportPlanTest, AFileIsReadWholeWhateverSizeItClaims)
+{
+    ASSERT_EQ(QFileInfo(QStringLiteral("/proc/self/status")).size(), 0);
+    const ImportSource::Source source = ImportSource::readFile(QStringLiteral("/proc/self/status"));
+    EXPECT_TRUE(source.error.contains("not a header row of several columns")) << source.error.toStdString();
+}
+#endif
+
+// The summary names the first refused rows and counts the rest: the plan
+// keeps no more, and of a long site only its start.
+TEST(ImportPlanTest, KeepsTheFirstRefusedRowsAndCountsThemAll)
+{
+    QByteArray bytes = "site,username,password\n";
+    for (int row = 2; row <= 26; ++row)
+        bytes += (row == 2 ? QByteArray(300, 's') : "s" + QByteArray::number(row)) + "," + QByteArray(21, 'u') + ",p\n";
+    bytes += "ok,u,p\n";
+    const ImportSource::Source source = ImportSource::examine(bytes);
+    ASSERT_TRUE(source.ok()) << source.error.toStdString();
+    const ImportPlan::Plan plan = ImportPlan::make(source.text, source.recognised.mapping, {}, Format::ListFile);
+    EXPECT_EQ(plan.refusedRows, 25);
+    ASSERT_EQ(plan.refused.size(), ImportPlan::kRefusedKept);
+    EXPECT_EQ(plan.refused.front().site, QString(ImportPlan::kRefusedSiteKept, u's'));
+    EXPECT_EQ(shownRefused({plan.refused.back()}), QStringList {"21:s21:user name longer than 20 characters"});
+    EXPECT_EQ(shownListings(ImportPlan::listingsToAdd(source.text, plan)), QStringList {"ok|u|p"});
 }
 
 TEST(ImportPlanTest, AGenericMappingTakesTheChosenColumns)
 {
     const QStringList header = {"Account", "Who", "Secret", "Memo"};
     const ImportFormats::Mapping mapping = ImportFormats::chosen(header, -1, 1, 2);
-    const QList<CsvReader::Record> records = {{1, header}, {2, {"bank", "me", "pw", "x"}}};
-    const ImportPlan::Plan plan = ImportPlan::make(records, mapping, {}, Format::ListFile);
-    EXPECT_EQ(shownListings(plan.toAdd), QStringList {"|me|pw"});
+    const ImportSource::Source source = ImportSource::examine("Account,Who,Secret,Memo\nbank,me,pw,x\n");
+    ASSERT_EQ(source.records.value(0).fields, header);
+    const ImportPlan::Plan plan = ImportPlan::make(source.text, mapping, {}, Format::ListFile);
+    EXPECT_EQ(shownListings(ImportPlan::listingsToAdd(source.text, plan)), QStringList {"|me|pw"});
     EXPECT_EQ(shownNotTaken(plan.notTaken), (QStringList {"Account=1", "Memo=1"}));
     EXPECT_EQ(ImportFormats::describe(header, mapping), "no site, user name from \"Who\", password from \"Secret\"");
 }
@@ -238,11 +271,12 @@ TEST(ImportPlanTest, TakesFiftyThousandRowsOfTenMegabytes)
     const ImportSource::Source source = ImportSource::examine(bytes);
     ASSERT_TRUE(source.ok()) << source.error.toStdString();
     const ImportPlan::Plan plan =
-        ImportPlan::make(source.table.records, source.recognised.mapping,
+        ImportPlan::make(source.text, source.recognised.mapping,
                          {{"https://site7.example/login", "user7", "pw\"7", {}}}, Format::Sealed);
-    EXPECT_EQ(plan.toAdd.size(), 49'999);
+    const QList<Listing> toAdd = ImportPlan::listingsToAdd(source.text, plan);
+    EXPECT_EQ(toAdd.size(), 49'999);
     EXPECT_EQ(plan.alreadyInList, 1);
-    EXPECT_EQ(shownListings({plan.toAdd.back()}), QStringList {"https://site49999.example/login|user49999|pw\"49999"});
+    EXPECT_EQ(shownListings({toAdd.back()}), QStringList {"https://site49999.example/login|user49999|pw\"49999"});
     EXPECT_EQ(shownNotTaken(plan.notTaken),
               (QStringList {"folder=50000", "notes=50000", "fields=0", "login_totp=0", "name=50000"}));
 }
@@ -276,8 +310,8 @@ TEST(ImportPlanTest, AnExportImportsBackAsTheSameListings)
         const ImportSource::Source source = ImportSource::examine(csv.bytes());
         ASSERT_TRUE(source.ok()) << source.error.toStdString();
         EXPECT_EQ(source.recognised.kind, Kind::OwnExport) << "no columns to choose";
-        const ImportPlan::Plan plan = ImportPlan::make(source.table.records, source.recognised.mapping, {}, format);
-        EXPECT_EQ(shownListings(plan.toAdd), shownListings(listings));
+        const ImportPlan::Plan plan = ImportPlan::make(source.text, source.recognised.mapping, {}, format);
+        EXPECT_EQ(shownListings(ImportPlan::listingsToAdd(source.text, plan)), shownListings(listings));
         EXPECT_TRUE(plan.refused.isEmpty());
         EXPECT_TRUE(plan.notTaken.isEmpty());
     }

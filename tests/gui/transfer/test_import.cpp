@@ -146,7 +146,13 @@ TEST_F(ImportTest, NothingChangesWhenCancelledOrNotACsvFile)
          false, true, "it is not a CSV file"},
         {"no header row", "\n\n", false, true, "no header row"},
         {"a single column", "just some text\nmore text\n", false, true, "not a header row of several columns"},
+        {"text after a closing quote", kRealmHeader + "\"openq.example,u,\"pw,\n", false, true,
+         "cannot be imported: it is not a CSV file. The quoted field that begins on line 2 has text after its "
+         "closing quote."},
         {"a missing file", "", true, true, "it cannot be read"},
+        {"more than 2,000,000 rows", kRealmHeader + QByteArray("1,2,\n").repeated(2'000'001), false, true,
+         "cannot be imported: it holds more than 2,000,000 rows, too many for a list of log-ins.\rNothing was "
+         "changed."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,9 +379,11 @@ TEST_F(ImportTest, AFileOfNoKnownKindIsMappedInADialog)
 TEST_F(ImportTest, TheSummaryNamesTwentyRefusedRowsThenCounts)
 {
     ImportPlan::Plan plan;
-    for (int row = 2; row <= 26; ++row)
+    // The plan keeps the first 20 and counts them all.
+    for (int row = 2; row < 2 + ImportPlan::kRefusedKept; ++row)
         plan.refused.append(
             {row, QStringLiteral("s%1").arg(row), QStringLiteral("password longer than 15 characters")});
+    plan.refusedRows = 25;
     const QString text = ImportSummary::text(plan, ListingRules::Format::ListFile, "x.csv", "taken");
     EXPECT_TRUE(text.contains("\r25 rows cannot be taken (by the line of the file where the row begins):\r"
                               "    line 2: s2 (password longer than 15 characters)\r"))
