@@ -5,6 +5,7 @@
 #include "core/listings/listbackups.h"
 #include "core/storage/datafiles.h"
 #include "core/storage/filecipher.h"
+#include "core/storage/readbounds.h"
 #include "core/storage/safewrite.h"
 
 #include <QDateTime>
@@ -149,7 +150,7 @@ StorageResult ListSession::load(ListFile::LoadReport* report)
         // The file as it is right after the read. A list file read from a
         // pending or plain copy is not the one a sync tool replaces.
         if (result && !PairedCommit::listIsPending(m_folder))
-            FileIdentity::read(m_folder.list.path, &seen);
+            FileIdentity::read(m_folder.list.path, m_folder.list.maxBytes, &seen);
     }
     if (result) {
         m_listings = std::move(loaded);
@@ -236,7 +237,7 @@ void ListSession::noteSeenOnDisk()
     if (!isStrong() && PairedCommit::listIsPending(m_folder))
         now = {}; // a change still to finish: no claim on the list file
     else
-        FileIdentity::read(listPath(), &now);
+        FileIdentity::read(listPath(), ReadBounds::kList, &now);
     noteSeen(now);
 }
 

@@ -112,6 +112,9 @@ public:
         QString keptAs; // the conflict copy the other version was kept as
         QString oursKeptAs; // the conflict copy this list was written as
         QString note; // for the user (empty: there was nothing to merge)
+        // mergeFile: the file could not be read (too large to open, or a
+        // fault); it is left as found.
+        StorageResult read;
     };
     // Whether the list on disk is another version than the one this
     // session last read or wrote.
@@ -130,7 +133,7 @@ public:
     // Merges the list kept in file (a vault or a list file, a sync tool's
     // conflict copy or one the user picked) opened with password (none: the
     // key in memory) into listings(); nothing is written. opened says
-    // whether it opened.
+    // whether it opened; a file that cannot be read says so in read.
     Merged mergeFile(const QString& path, const std::optional<QString>& password, bool* opened);
     // What the last save() merged.
     const Merged& lastMerge() const { return m_lastMerge; }

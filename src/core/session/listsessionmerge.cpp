@@ -5,6 +5,7 @@
 #include "core/listings/vaultlist.h"
 #include "core/storage/datafiles.h"
 #include "core/storage/filecipher.h"
+#include "core/storage/readbounds.h"
 #include "core/storage/safewrite.h"
 
 #include <QDateTime>
@@ -33,13 +34,13 @@ bool ListSession::readOnceThePairIsQuiet(FileIdentity* list, QByteArray* bytes)
     // other: read them once neither has changed for a moment (a few tries).
     for (int round = 0; round < 5; ++round) {
         FileIdentity passwordBefore;
-        if (!FileIdentity::read(m_folder.password.path, &passwordBefore))
+        if (!FileIdentity::read(m_folder.password.path, m_folder.password.maxBytes, &passwordBefore))
             return false;
         const FileIdentity listBefore = *list;
         run([] { QThread::msleep(static_cast<unsigned long>(quietInterval.count())); });
         FileIdentity passwordNow;
-        if (!FileIdentity::read(m_folder.password.path, &passwordNow)
-            || !FileIdentity::read(m_folder.list.path, list, bytes))
+        if (!FileIdentity::read(m_folder.password.path, m_folder.password.maxBytes, &passwordNow)
+            || !FileIdentity::read(m_folder.list.path, m_folder.list.maxBytes, list, bytes))
             return false;
         if (passwordNow.sameVersion(passwordBefore) && list->sameVersion(listBefore))
             return true;
@@ -60,7 +61,7 @@ bool ListSession::listChangedOnDisk() const
     if (!watchesTheListFile())
         return false;
     FileIdentity now;
-    return FileIdentity::read(listPath(), &now) && !now.sameVersion(m_seen);
+    return FileIdentity::read(listPath(), ReadBounds::kList, &now) && !now.sameVersion(m_seen);
 }
 
 OtherVersion::Opened ListSession::openWithKey(QByteArrayView file) const
@@ -81,7 +82,7 @@ bool ListSession::otherVersionNeedsPassword() const
         return false;
     FileIdentity now;
     QByteArray file;
-    if (!FileIdentity::read(listPath(), &now, &file) || !now.present || now.sameVersion(m_seen))
+    if (!FileIdentity::read(listPath(), ReadBounds::kList, &now, &file) || !now.present || now.sameVersion(m_seen))
         return false;
     return !openWithKey(file).ok;
 }
@@ -90,7 +91,7 @@ bool ListSession::adoptOtherVersion(const QString& typed)
 {
     FileIdentity now;
     QByteArray file;
-    if (!hasKey() || !FileIdentity::read(listPath(), &now, &file) || !now.present)
+    if (!hasKey() || !FileIdentity::read(listPath(), ReadBounds::kList, &now, &file) || !now.present)
         return false;
     OtherVersion::Opened theirs;
     if (isStrong()) {
@@ -151,7 +152,7 @@ QString ListSession::keepConflictCopy(QByteArrayView bytes, bool withPasswordFil
     StorageResult kept = SafeWrite::replaceFile(copies.value(0), bytes);
     if (kept.inPlace && withPasswordFile) {
         QByteArray passwordFile;
-        if (kept = SafeWrite::readFile(m_folder.password.path, &passwordFile); kept)
+        if (kept = SafeWrite::readFile(m_folder.password.path, &passwordFile, m_folder.password.maxBytes); kept)
             kept = SafeWrite::replaceFile(copies.value(1), passwordFile);
     }
     return kept.inPlace ? copies.value(0) : QString();
@@ -165,7 +166,7 @@ ListSession::Merged ListSession::mergeFromDisk(Attendance attendance)
     const QString path = listPath();
     FileIdentity now;
     QByteArray file;
-    if (!FileIdentity::read(path, &now, &file) || now.sameVersion(m_seen))
+    if (!FileIdentity::read(path, ReadBounds::kList, &now, &file) || now.sameVersion(m_seen))
         return merged;
     // The list file and its password file arrive one after the other.
     if (!isStrong() && !readOnceThePairIsQuiet(&now, &file))
@@ -220,9 +221,12 @@ ListSession::Merged ListSession::mergeFromDisk(Attendance attendance)
 ListSession::Merged ListSession::mergeFile(const QString& path, const std::optional<QString>& password, bool* opened)
 {
     *opened = false;
-    QByteArray file;
-    if (!hasKey() || !SafeWrite::readFile(path, &file))
+    if (!hasKey())
         return {};
+    Merged unread;
+    QByteArray file;
+    if (unread.read = SafeWrite::readFile(path, &file, ReadBounds::kList); !unread.read)
+        return unread;
     OtherVersion::Opened theirs;
     const bool sealed = path.endsWith(QStringLiteral(".vault"), Qt::CaseInsensitive);
     if (!password) {
@@ -236,8 +240,11 @@ ListSession::Merged ListSession::mergeFile(const QString& path, const std::optio
     } else {
         theirs = OtherVersion::openListFile(file, *password);
     }
-    if (!theirs.ok)
-        return {};
+    if (!theirs.ok) {
+        if (theirs.outOfMemory)
+            unread.read = StorageResult::noMemoryFor(path, file.size());
+        return unread;
+    }
     *opened = true;
     // The base stays the version on disk: a copy is merged, not adopted.
     QList<Listing> base = m_base;

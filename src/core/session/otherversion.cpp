@@ -6,20 +6,39 @@
 #include "core/storage/filecipher.h"
 #include "core/storage/secretbytes.h"
 
+#include <functional>
+#include <new>
+
 namespace OtherVersion {
 namespace {
 
+// What open gives, or nothing but the note that there was no memory for it.
+Opened unlessOutOfMemory(const std::function<Opened()>& open)
+{
+    try {
+        return open();
+    } catch (const std::bad_alloc&) {
+        Opened none;
+        none.outOfMemory = true;
+        return none;
+    }
+}
+
 Opened openWith(QByteArrayView file, const Vault::VaultKey& key, quint8 version)
 {
-    Opened opened;
-    // Opened in a copy of its own, wiped with it.
-    SecretBytes bytes = SecretBytes::adopt(QByteArray(file.data(), file.size()));
-    QByteArrayView plain;
-    if (Vault::openInPlace(bytes.bytes(), key, &plain, version) != Vault::OpenResult::Ok)
+    return unlessOutOfMemory([&] {
+        Opened opened;
+        // Opened in a copy of its own, wiped with it.
+        SecretBytes bytes = SecretBytes::adopt(QByteArray(file.data(), file.size()));
+        QByteArrayView plain;
+        const Vault::OpenResult result = Vault::openInPlace(bytes.bytes(), key, &plain, version);
+        opened.outOfMemory = result == Vault::OpenResult::OutOfMemory;
+        if (result != Vault::OpenResult::Ok)
+            return opened;
+        opened.ok = bool(VaultList::listingsOf(plain, version, &opened.listings, &opened.removals));
+        opened.sealed = opened.ok && version == Vault::kVersion2;
         return opened;
-    opened.ok = bool(VaultList::listingsOf(plain, version, &opened.listings, &opened.removals));
-    opened.sealed = opened.ok && version == Vault::kVersion2;
-    return opened;
+    });
 }
 
 } // namespace
@@ -55,16 +74,18 @@ Opened openVault(QByteArrayView file, const QString& password)
 
 Opened openListFile(QByteArrayView file, QStringView password)
 {
-    Opened opened;
-    const auto key = CipherKeyOf(password);
-    if (!key)
+    return unlessOutOfMemory([&] {
+        Opened opened;
+        const auto key = CipherKeyOf(password);
+        if (!key)
+            return opened;
+        const SecretBytes plain = Decipher(file, *key);
+        if (!ListFile::damageOf(plain.bytes()).isEmpty() || !ListBackups::looksDeciphered(plain.bytes()))
+            return opened;
+        opened.listings = ListFile::parse(plain.bytes());
+        opened.ok = true;
         return opened;
-    const SecretBytes plain = Decipher(file, *key);
-    if (!ListFile::damageOf(plain.bytes()).isEmpty() || !ListBackups::looksDeciphered(plain.bytes()))
-        return opened;
-    opened.listings = ListFile::parse(plain.bytes());
-    opened.ok = true;
-    return opened;
+    });
 }
 
 } // namespace OtherVersion

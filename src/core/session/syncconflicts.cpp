@@ -43,7 +43,7 @@ std::optional<QString> companionPassword(const DataFolder& folder, const QString
     if (!QFileInfo(companion).isFile())
         return std::nullopt;
     SecretBytes plain;
-    if (!DataFiles::readPlainAt(companion, folder.passwordFileKey, &plain))
+    if (!DataFiles::readPlainAt(companion, folder.passwordFileKey, &plain, folder.password.maxBytes))
         return std::nullopt;
     QString password = TrimSpaces(StripNul(DataFiles::fieldOf(plain.bytes())));
     if (password.isEmpty())

@@ -1,6 +1,7 @@
 #include "core/storage/instancelock.h"
 
 #include "core/storage/folderplatform.h"
+#include "core/storage/readbounds.h"
 #include "core/storage/safewrite.h"
 
 #include <QDir>
@@ -90,7 +91,10 @@ bool InstanceLock::isOdd(const QString& path)
         QString host;
         QString app;
         QLockFile probe(path);
-        if (!probe.getLockInfo(&pid, &host, &app)) {
+        QByteArray bytes;
+        if (const StorageResult read = SafeWrite::readFile(path, &bytes, ReadBounds::kLock); read.isTooLarge()) {
+            found.what = QStringLiteral("a file ") + read.reason;
+        } else if (!probe.getLockInfo(&pid, &host, &app)) {
             QFile file(path);
             if (info.size() == 0)
                 found.what = QStringLiteral("an empty file");
