@@ -150,6 +150,19 @@ bool createOwnerOnly(const QString& path, QFile* file, QString* reason)
 #endif
 }
 
+void withOwnerOnlyUmask(const std::function<void()>& make)
+{
+#ifdef Q_OS_UNIX
+    // Kept however make ends.
+    struct Narrowed {
+        const mode_t previous = ::umask(S_IRWXG | S_IRWXO);
+        Narrowed() { ::umask(previous | S_IRWXG | S_IRWXO); }
+        ~Narrowed() { ::umask(previous); }
+    } narrowed;
+#endif
+    make();
+}
+
 bool syncFile(QFile& file, QString* reason)
 {
     if (!file.flush()) {

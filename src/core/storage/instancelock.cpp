@@ -55,9 +55,14 @@ InstanceLock::Outcome InstanceLock::lock(const QString& path)
     auto lock = std::make_unique<QLockFile>(path);
     // Only a lock whose owner is gone is stale, never one that is just old.
     lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        // It names this machine and process, nothing more, yet it is
-        // nobody else's business; a file system without modes keeps it as made.
+    // It names this machine and process, nothing more, yet it is nobody
+    // else's business: its owner's alone from the moment it exists, as every
+    // file the program makes.
+    bool locked = false;
+    FolderPlatform::withOwnerOnlyUmask([&] { locked = lock->tryLock(0); });
+    if (locked) {
+        // Exactly 0600 whatever the umask took; a file system without modes
+        // keeps it as made.
         QString ignored;
         FolderPlatform::restrictToOwner(path, &ignored);
         m_lock = std::move(lock);

@@ -10,6 +10,18 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -34,6 +46,58 @@ TEST_F(InstanceLockTest, ANewLockIsTheOwnersAlone)
     GTEST_SKIP() << "no file modes";
 #endif
 }
+
+#ifdef Q_OS_LINUX
+// Under umask 000 the lock file is its owner's alone from the moment it
+// shows in the folder, not only once it is complete.
+TEST_F(InstanceLockTest, TheLockFilesModeUnderUmask000)
+{
+    struct UmaskKept {
+        mode_t previous = ::umask(0);
+        ~UmaskKept() { ::umask(previous); }
+    } umaskKept;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CREATE), 0);
+        // The mode seen as soon as the folder tells of the file.
+        std::atomic<int> seen {-1};
+        std::atomic<bool> done {false};
+        std::thread watcher([&] {
+            alignas(inotify_event) char events[4096];
+            while (!done && seen < 0) {
+                pollfd ready {watch, POLLIN, 0};
+                if (::poll(&ready, 1, 20) <= 0)
+                    continue;
+                const ssize_t got = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < got;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    struct stat info { };
+                    if (event->len > 0 && std::strcmp(event->name, "vellamar.lock") == 0
+                        && ::lstat(QFile::encodeName(lockPath()).constData(), &info) == 0)
+                        seen = int(info.st_mode & 07777);
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                }
+            }
+        });
+        const InstanceLock::Outcome outcome = lock.acquire(lockPath());
+        EXPECT_EQ(::umask(0), 0u) << "the umask is the process's: it is given back";
+        for (const QDeadlineTimer deadline(5000); seen < 0 && !deadline.hasExpired();)
+            QThread::yieldCurrentThread();
+        done = true;
+        watcher.join();
+        ::close(watch);
+        ASSERT_EQ(outcome, InstanceLock::Outcome::Held);
+        ASSERT_GE(seen, 0) << "the folder never told of the lock file";
+        EXPECT_EQ(seen, 0600) << "mode " << std::oct << seen << " when it first showed";
+        struct stat info { };
+        ASSERT_EQ(::lstat(QFile::encodeName(lockPath()).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        lock.release();
+    }
+}
+#endif
 
 TEST_F(InstanceLockTest, WhatAnOddLockIsFoundToBe)
 {
