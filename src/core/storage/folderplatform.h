@@ -46,6 +46,12 @@ bool createOwnerOnly(const QString& path, QFile* file, QString* reason);
 // thread makes files.
 void withOwnerOnlyUmask(const std::function<void()>& make);
 
+// Whether process pid of this machine runs, as far as can be told, and
+// runs program (the name of its executable file; empty: any): a process
+// id an ended program left may have gone to another. A process the system
+// will not say more of counts as running.
+bool processRuns(qint64 pid, const QString& program);
+
 // Makes what was written to the open file durable. False, with the reason,
 // when the system reports a fault.
 bool syncFile(QFile& file, QString* reason);

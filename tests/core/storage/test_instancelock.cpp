@@ -1,6 +1,7 @@
 #include "core/storage/instancelock.h"
 #include "support/tempappdir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -148,6 +149,64 @@ TEST_F(InstanceLockTest, WhatAnOddLockIsFoundToBe)
         QString app;
         EXPECT_TRUE(QLockFile(lockPath()).getLockInfo(&pid, &host, &app));
         EXPECT_EQ(host, QSysInfo::machineHostName());
+    }
+}
+
+// What a lock file names decides whose it is: the machine id, not the
+// host name cloned machines share; then the boot, then the process.
+TEST_F(InstanceLockTest, TheMachineTheBootAndTheProcessALockNamesDecide)
+{
+    const QByteArray machine = QSysInfo::machineUniqueId();
+    const QByteArray boot = QSysInfo::bootUniqueId();
+    if (machine.isEmpty() || boot.isEmpty())
+        GTEST_SKIP() << "this machine has no machine id or boot id";
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    // This process runs: a lock naming it is a live copy's, unless its
+    // program name says the id went to another program.
+    const QByteArray live = QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+    const QByteArray ended = "999999";
+    const QByteArray otherMachine = QByteArray(machine.size(), machine.startsWith('0') ? '1' : '0');
+    const QByteArray otherBoot = QByteArray(boot.size(), boot.startsWith('0') ? '1' : '0');
+    const auto lockOf = [](const QList<QByteArray>& lines) { return lines.join('\n') + '\n'; };
+    const struct {
+        const char* name;
+        QByteArray content;
+        InstanceLock::Outcome outcome;
+    } cases[] = {
+        {"the same host name, another machine id", lockOf({live, program, host, otherMachine, boot}),
+         InstanceLock::Outcome::Odd},
+        {"this machine, an earlier boot", lockOf({live, program, host, machine, otherBoot}),
+         InstanceLock::Outcome::Held},
+        {"this boot, a process that ended", lockOf({ended, program, host, machine, boot}), InstanceLock::Outcome::Held},
+        {"this boot, the id now another program's", lockOf({live, "another-program", host, machine, boot}),
+         InstanceLock::Outcome::Held},
+        {"this boot, a process that runs", lockOf({live, program, host, machine, boot}),
+         InstanceLock::Outcome::HeldElsewhere},
+        {"this machine by its id, whatever the host name", lockOf({ended, program, "elsewhere", machine, boot}),
+         InstanceLock::Outcome::Held},
+        {"earlier Qt: this host, a process that ended", lockOf({ended, program, host}), InstanceLock::Outcome::Held},
+        {"earlier Qt: this host, a process that runs", lockOf({live, program, host}),
+         InstanceLock::Outcome::HeldElsewhere},
+        {"earlier Qt: another host", lockOf({live, program, "far.example"}), InstanceLock::Outcome::Odd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lock.release();
+        writeFile("vellamar.lock", c.content);
+        EXPECT_EQ(lock.acquire(lockPath()), c.outcome);
+        if (c.outcome == InstanceLock::Outcome::Odd) {
+            EXPECT_TRUE(lock.found().otherHost);
+            EXPECT_EQ(lock.found().what, QStringLiteral("the lock of a Vellamar window on another computer"));
+            EXPECT_EQ(lock.found().pid, live.toLongLong());
+        }
+        if (c.outcome == InstanceLock::Outcome::Held) {
+            EXPECT_TRUE(lock.isHeld());
+            EXPECT_EQ(readFile("vellamar.lock"), lockOf({live, program, host, machine, boot})) << "taken over";
+        } else {
+            EXPECT_FALSE(lock.isHeld());
+            EXPECT_EQ(readFile("vellamar.lock"), c.content) << "left as found";
+        }
     }
 }
 
