@@ -112,11 +112,14 @@ bool StartupProcedure::run(const QString& appDir)
             m_clipboard.clearIfStillOurs();
         });
     // However the program ends, a copied secret goes with it: also when a
-    // fault stops it.
+    // fault stops it, which skips the end that lets the lock go.
     ClipboardGuard& clipboard = m_clipboard;
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &clipboard,
                      [&clipboard] { clipboard.clearIfStillOurs(); });
-    Fault::setLastStep([&clipboard] { clipboard.clearIfStillOurs(); });
+    Fault::setLastStep([&clipboard, &lock = m_lock] {
+        clipboard.clearIfStillOurs();
+        lock.release();
+    });
 
     QStringList notes;
     Startup::prepareFolder(folder, &notes);

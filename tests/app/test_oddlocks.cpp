@@ -144,22 +144,33 @@ TEST_F(OddLockTest, OddLocksAskAndYesTakesThemOver)
 }
 
 // A lock another computer wrote came with a synced folder: every save merges
-// that computer's version, so the start goes on without asking.
+// that computer's version, so the start goes on without asking. Its machine
+// id tells it is another's, also when the host name is this one's (cloned
+// machines, "localhost").
 TEST_F(OddLockTest, AnotherComputersLockIsTakenOverWithoutAsking)
 {
-    for (const int ageSeconds : {0, 3 * 24 * 3600}) {
-        SCOPED_TRACE(ageSeconds);
-        writeFile("vellamar.lock", "4242\nvellamar\nsomewhere-else.example\n");
-        age("vellamar.lock", ageSeconds);
-        messages.clear();
-        ASSERT_TRUE(start(lock));
-        EXPECT_TRUE(messages.isEmpty());
-        EXPECT_TRUE(lock.isHeld());
-        expectOwnLock();
-        EXPECT_NE(findWindow("frm_password"), nullptr);
-        delete findWindow("frm_password");
-        lock.release();
-        uninstallEndOfSessionHandler();
+    const QByteArray machine = QSysInfo::machineUniqueId();
+    const QByteArray otherMachine = QByteArray(machine.size(), machine.startsWith('0') ? '1' : '0');
+    const QByteArray thisHost = QSysInfo::machineHostName().toUtf8();
+    QList<QByteArray> locks {"4242\nvellamar\nsomewhere-else.example\n"};
+    if (!machine.isEmpty())
+        locks.append(QByteArray::number(QCoreApplication::applicationPid()) + "\nvellamar\n" + thisHost + '\n'
+                     + otherMachine + '\n' + QSysInfo::bootUniqueId() + '\n');
+    for (const QByteArray& content : locks) {
+        for (const int ageSeconds : {0, 3 * 24 * 3600}) {
+            SCOPED_TRACE(content.toStdString() + std::to_string(ageSeconds));
+            writeFile("vellamar.lock", content);
+            age("vellamar.lock", ageSeconds);
+            messages.clear();
+            ASSERT_TRUE(start(lock));
+            EXPECT_TRUE(messages.isEmpty());
+            EXPECT_TRUE(lock.isHeld());
+            expectOwnLock();
+            EXPECT_NE(findWindow("frm_password"), nullptr);
+            delete findWindow("frm_password");
+            lock.release();
+            uninstallEndOfSessionHandler();
+        }
     }
 }
 

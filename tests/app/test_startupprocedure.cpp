@@ -8,6 +8,7 @@
 #include "core/storage/module1.h"
 #include "gui/ui/clipboardguard.h"
 #include "gui/ui/fault.h"
+#include "support/sparsefiles.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -289,6 +290,37 @@ TEST_F(StartupProcedureDeathTest, AFaultTakesACopiedSecretOffTheClipboard)
         },
         ::testing::ExitedWithCode(1),
         "before the fault \\[secret\\]\n.*vellamar: The disk went away\\.\n.*the clipboard now holds \\[\\]");
+}
+
+// A data file too large to open ends the start by its name and bound,
+// never by an abort, and the lock goes with the program.
+TEST_F(StartupProcedureDeathTest, AFileTooLargeEndsTheStartByNameAndLetsTheLockGo)
+{
+    const struct {
+        const char* huge;
+        const char* told;
+    } cases[] = {
+        {"kxplst.vault", "vellamar: The sealed list \"[^\"]*kxplst\\.vault\" cannot be read: it is too large to open "
+                         "\\(30 GB; at most 256 MB\\)\\.\r"},
+        {"kxpwfl.ene", "vellamar: \"[^\"]*kxpwfl\\.ene\" is too large to open \\(30 GB; at most 512 bytes\\)\\.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.huge);
+        clearFolder();
+        writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze");
+        ASSERT_TRUE(SparseFiles::make(path(c.huge), SparseFiles::k30GB));
+        EXPECT_EXIT(
+            {
+                Fault::setHandlerForTesting({});
+                InstanceLock lock;
+                start(lock);
+                std::fprintf(stderr, "the start went on\n");
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(1), c.told);
+        EXPECT_FALSE(QFileInfo::exists(path("vellamar.lock")));
+        EXPECT_EQ(QFileInfo(path(c.huge)).size(), SparseFiles::k30GB);
+    }
 }
 
 } // namespace

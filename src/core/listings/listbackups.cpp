@@ -3,6 +3,7 @@
 #include "core/storage/ansi.h"
 #include "core/storage/datafiles.h"
 #include "core/storage/filecipher.h"
+#include "core/storage/readbounds.h"
 #include "core/storage/safewrite.h"
 #include "core/storage/secretbytes.h"
 #include "core/storage/textutil.h"
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <new>
 
 namespace ListBackups {
 namespace {
@@ -32,27 +34,38 @@ Contents failed(Status status, const QString& reason)
     return contents;
 }
 
+// A read that failed, for "cannot be read: ...".
+Contents unreadable(const StorageResult& read)
+{
+    return failed(Status::Unreadable, read.isTooLarge() ? QStringLiteral("it is ") + read.reason : read.error);
+}
+
 Contents readDescribed(const Backup& backup, const QString& password)
 {
     const auto key = CipherKeyOf(password);
     if (!key)
         return failed(Status::WrongPassword, {});
     SecretBytes plain;
-    if (auto read = DataFiles::readPlainAt(backup.path, *key, &plain); !read)
-        return failed(Status::Unreadable, read.error);
+    if (auto read = DataFiles::readPlainAt(backup.path, *key, &plain, ReadBounds::kList); !read)
+        return unreadable(read);
     if (!looksDeciphered(plain.bytes()))
         return failed(Status::WrongPassword, {});
     Contents contents;
+    try {
+        contents.listings = ListFile::parse(plain.bytes());
+    } catch (const std::bad_alloc&) {
+        return unreadable(StorageResult::noMemoryFor(backup.path, plain.size()));
+    }
     contents.status = Status::Opened;
-    contents.listings = ListFile::parse(plain.bytes());
     return contents;
 }
 
 Contents readVault(const Backup& backup, const QString& password)
 {
     QByteArray bytes;
-    if (auto read = SafeWrite::readFile(backup.path, &bytes); !read)
-        return failed(Status::Unreadable, read.error);
+    if (auto read = SafeWrite::readFile(backup.path, &bytes, ReadBounds::kList); !read)
+        return unreadable(read);
+    const qint64 size = bytes.size();
     SecretBytes file = SecretBytes::adopt(std::move(bytes));
     const Vault::HeaderCheck header = Vault::readHeader(file.bytes());
     if (!header.ok())
@@ -74,11 +87,15 @@ Contents readVault(const Backup& backup, const QString& password)
     case Vault::OpenResult::WrongKeyOrChanged:
         return failed(Status::WrongPassword, {});
     case Vault::OpenResult::OutOfMemory:
-        return failed(Status::Unreadable, QStringLiteral("there is not enough memory"));
+        return unreadable(StorageResult::noMemoryFor(backup.path, size));
     }
     Contents contents;
-    if (auto read = VaultList::listingsOf(records, version, &contents.listings); !read)
-        return failed(Status::Damaged, read.error);
+    try {
+        if (auto read = VaultList::listingsOf(records, version, &contents.listings); !read)
+            return failed(Status::Damaged, read.error);
+    } catch (const std::bad_alloc&) {
+        return unreadable(StorageResult::noMemoryFor(backup.path, size));
+    }
     contents.status = Status::Opened;
     return contents;
 }
@@ -154,7 +171,7 @@ Contents readWithKeptPassword(const Backup& backup)
     if (backup.kind != Kind::Described || backup.passwordPath.isEmpty())
         return failed(Status::WrongPassword, {});
     SecretBytes plain;
-    if (!DataFiles::readPlainAt(backup.passwordPath, kPasswordFileKey, &plain))
+    if (!DataFiles::readPlainAt(backup.passwordPath, kPasswordFileKey, &plain, ReadBounds::kSmallFile))
         return failed(Status::WrongPassword, {});
     QString password = TrimSpaces(StripNul(DataFiles::fieldOf(plain.bytes())));
     Contents contents = password.isEmpty() ? failed(Status::WrongPassword, {}) : readDescribed(backup, password);
@@ -205,7 +222,7 @@ Kept keep(const DataFolder& folder, const QList<Listing>& listings, QStringView 
     }
     // The password file first: a list backup is only of use with it.
     QByteArray passwordFile;
-    if (kept.result = SafeWrite::readFile(folder.password.path, &passwordFile); !kept.result)
+    if (kept.result = SafeWrite::readFile(folder.password.path, &passwordFile, folder.password.maxBytes); !kept.result)
         return kept;
     if (kept.result = SafeWrite::replaceFile(names[2], passwordFile); !kept.result)
         return kept;

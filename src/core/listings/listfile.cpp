@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <new>
 
 namespace ListFile {
 namespace {
@@ -108,24 +109,32 @@ StorageResult load(const DataFolder& folder, QStringView key, QList<Listing>* li
     DataFiles::adoptLeftoverPlain(folder.list, *keyBytes);
     SecretBytes plain;
     const bool leftoverStays = QFileInfo(folder.list.leftoverPlainPath).isFile();
-    const StorageResult read = PairedCommit::listIsPending(folder) && !leftoverStays
-                                   ? DataFiles::readPlainAt(folder.list.pendingPath(), *keyBytes, &plain)
-                                   : DataFiles::readPlain(folder.list, *keyBytes, &plain);
+    const bool fromPending = PairedCommit::listIsPending(folder) && !leftoverStays;
+    const StorageResult read =
+        fromPending ? DataFiles::readPlainAt(folder.list.pendingPath(), *keyBytes, &plain, folder.list.maxBytes)
+                    : DataFiles::readPlain(folder.list, *keyBytes, &plain);
     if (!read)
         return read;
 
-    const QString damage = damageOf(plain.bytes());
-    if (!damage.isEmpty() && report) {
-        report->damage = damage;
-        // The copy is made before anything could write the list again, so
-        // nothing of it is lost unseen. Ciphering again gives back the
-        // bytes as they were found.
-        report->backupPath = folder.list.backupPath(QDateTime::currentDateTime());
-        report->backup = SafeWrite::replaceFile(report->backupPath, Encipher(plain.bytes(), *keyBytes));
-        if (!report->backup)
-            report->backupPath.clear();
+    try {
+        const QString damage = damageOf(plain.bytes());
+        if (!damage.isEmpty() && report) {
+            report->damage = damage;
+            // The copy is made before anything could write the list again,
+            // so nothing of it is lost unseen. Ciphering again gives back
+            // the bytes as they were found.
+            report->backupPath = folder.list.backupPath(QDateTime::currentDateTime());
+            report->backup = SafeWrite::replaceFile(report->backupPath, Encipher(plain.bytes(), *keyBytes));
+            if (!report->backup)
+                report->backupPath.clear();
+        }
+        *listings = parse(plain.bytes());
+    } catch (const std::bad_alloc&) {
+        const QString path = fromPending     ? folder.list.pendingPath()
+                             : leftoverStays ? folder.list.leftoverPlainPath
+                                             : folder.list.path;
+        return StorageResult::noMemoryFor(path, plain.size());
     }
-    *listings = parse(plain.bytes());
     return StorageResult::success();
 }
 

@@ -1,11 +1,14 @@
 #include "core/listings/vaultlist.h"
 
+#include "core/storage/readbounds.h"
 #include "core/storage/safewrite.h"
 #include "core/storage/vaultpayload.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QSet>
+
+#include <new>
 
 namespace VaultList {
 namespace {
@@ -82,8 +85,9 @@ StorageResult load(const DataFolder& folder, const Vault::Session& session, QLis
                    QList<ListingRemoval>* removals, FileIdentity* seen)
 {
     QByteArray bytes;
-    if (auto read = SafeWrite::readFile(folder.vaultPath, &bytes); !read)
+    if (auto read = SafeWrite::readFile(folder.vaultPath, &bytes, ReadBounds::kList); !read)
         return read;
+    const qint64 size = bytes.size();
     // Before the bytes are opened in place.
     const FileIdentity identity = FileIdentity::ofBytes(bytes);
     // Opened where it was read: the buffer holds the payload in clear
@@ -98,10 +102,14 @@ StorageResult load(const DataFolder& folder, const Vault::Session& session, QLis
     case Vault::OpenResult::WrongKeyOrChanged:
         return refused(folder.vaultPath, QStringLiteral("it does not open with this password, or it was changed"));
     case Vault::OpenResult::OutOfMemory:
-        return refused(folder.vaultPath, QStringLiteral("there is not enough memory"));
+        return StorageResult::noMemoryFor(folder.vaultPath, size);
     }
-    if (auto read = listingsOf(plain, session.version, listings, removals); !read)
-        return refused(folder.vaultPath, read.error);
+    try {
+        if (auto read = listingsOf(plain, session.version, listings, removals); !read)
+            return refused(folder.vaultPath, read.error);
+    } catch (const std::bad_alloc&) {
+        return StorageResult::noMemoryFor(folder.vaultPath, size);
+    }
     if (seen)
         *seen = identity;
     return StorageResult::success();

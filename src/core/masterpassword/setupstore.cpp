@@ -17,7 +17,7 @@ StorageResult backUpOldList(const DataFolder& folder, QString* backupPath)
     if (!old.exists() || old.size() == 0)
         return StorageResult::success();
     QByteArray bytes;
-    if (auto step = SafeWrite::readFile(folder.list.path, &bytes); !step)
+    if (auto step = SafeWrite::readFile(folder.list.path, &bytes, folder.list.maxBytes); !step)
         return step;
     const QString target = folder.list.backupPath(QDateTime::currentDateTime());
     if (auto step = SafeWrite::replaceFile(target, bytes); !step)
@@ -49,7 +49,8 @@ Outcome commit(const DataFolder& folder, const QString& password)
     SecretBytes newList;
     if (adoptsLeftover) {
         QByteArray bytes;
-        if (outcome.result = SafeWrite::readFile(folder.list.leftoverPlainPath, &bytes); !outcome.result)
+        if (outcome.result = SafeWrite::readFile(folder.list.leftoverPlainPath, &bytes, folder.list.maxBytes);
+            !outcome.result)
             return outcome;
         newList = SecretBytes::adopt(std::move(bytes));
     }

@@ -4,12 +4,15 @@
 #include "core/masterpassword/passwordchange.h"
 #include "core/masterpassword/vaultupgrade.h"
 #include "core/storage/ansi.h"
+#include "core/storage/readbounds.h"
 #include "core/storage/safewrite.h"
 #include "core/storage/secretbytes.h"
 #include "core/storage/startup.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <new>
 
 namespace StrongProtection {
 namespace {
@@ -169,11 +172,17 @@ QString upgradeToVersion2(const DataFolder& folder, const QByteArray& original, 
     auto fresh = newSession(entry, Vault::kVersion2);
     if (!fresh)
         return {};
+    QList<Listing> listings;
+    try {
+        listings = ListFile::parse(records);
+    } catch (const std::bad_alloc&) {
+        return {}; // opens as it is
+    }
     const QString backup = folder.vaultBackupPath(QDateTime::currentDateTime());
     if (!SafeWrite::replaceFile(backup, original).inPlace)
         return {};
     // Ids are drawn and times set to this moment as the listings are sealed.
-    if (!VaultList::save(folder, *fresh, ListFile::parse(records)).inPlace) {
+    if (!VaultList::save(folder, *fresh, listings).inPlace) {
         // The vault in place is the backup's twin: no copy is needed.
         SafeWrite::removeFile(backup);
         return {};
@@ -190,7 +199,7 @@ Unlocked unlock(const DataFolder& folder, const QString& entry, Vault::Session* 
 {
     Unlocked outcome;
     QByteArray file;
-    if (outcome.result = SafeWrite::readFile(folder.vaultPath, &file); !outcome.result)
+    if (outcome.result = SafeWrite::readFile(folder.vaultPath, &file, ReadBounds::kList); !outcome.result)
         return outcome;
     const Vault::HeaderCheck header = Vault::readHeader(file);
     if (!header.ok())
@@ -204,8 +213,12 @@ Unlocked unlock(const DataFolder& folder, const QString& entry, Vault::Session* 
     // only needed should the vault be sealed again.
     SecretBytes opened = SecretBytes::adopt(std::move(file));
     QByteArrayView records;
-    if (Vault::openInPlace(opened.bytes(), *key, &records, header.header.version) != Vault::OpenResult::Ok)
+    if (const Vault::OpenResult result = Vault::openInPlace(opened.bytes(), *key, &records, header.header.version);
+        result != Vault::OpenResult::Ok) {
+        if (result == Vault::OpenResult::OutOfMemory)
+            outcome.result = StorageResult::noMemoryFor(folder.vaultPath, original.size());
         return outcome;
+    }
     session->key = std::move(*key);
     session->params = header.header.params;
     session->salt = header.header.salt;

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <new>
+
 namespace StrongSetup {
 namespace {
 
@@ -32,11 +34,16 @@ Outcome commit(const DataFolder& folder, const QString& password, Vault::Session
     const bool hasLeftover = QFileInfo(leftoverPath).isFile();
     if (hasLeftover) {
         QByteArray bytes;
-        if (outcome.result = SafeWrite::readFile(leftoverPath, &bytes); !outcome.result)
+        if (outcome.result = SafeWrite::readFile(leftoverPath, &bytes, folder.list.maxBytes); !outcome.result)
             return outcome;
         const SecretBytes plain = SecretBytes::adopt(std::move(bytes));
-        leftoverDamage = ListFile::damageOf(plain.bytes());
-        outcome.listings = ListFile::parse(plain.bytes());
+        try {
+            leftoverDamage = ListFile::damageOf(plain.bytes());
+            outcome.listings = ListFile::parse(plain.bytes());
+        } catch (const std::bad_alloc&) {
+            outcome.result = StorageResult::noMemoryFor(leftoverPath, plain.size());
+            return outcome;
+        }
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (Listing& listing : outcome.listings)
             StampIfNew(listing, now);

@@ -2,8 +2,34 @@
 
 #include "core/masterpassword/strongprotection.h"
 #include "core/storage/safewrite.h"
+#include "core/storage/vaultpayload.h"
+
+#include <new>
 
 namespace VaultUpgrade {
+namespace {
+
+// Whether the records opened read whole: a damaged vault is kept as found,
+// never sealed again, so that the load names its damage.
+StorageResult readWhole(const DataFolder& folder, QByteArrayView records, quint8 version)
+{
+    // Version 1 holds whole records, of a length checked before.
+    if (version != Vault::kVersion2)
+        return StorageResult::success();
+    VaultPayload::Contents contents;
+    StorageResult whole;
+    try {
+        if (const VaultPayload::Decoded decoded = VaultPayload::decode(records, &contents); !decoded.ok())
+            whole = StorageResult::fileFault(QStringLiteral("open"), folder.vaultPath,
+                                             QStringLiteral("it is damaged: %1").arg(decoded.describe()));
+    } catch (const std::bad_alloc&) {
+        whole = StorageResult::noMemoryFor(folder.vaultPath, records.size());
+    }
+    VaultPayload::wipe(contents);
+    return whole;
+}
+
+} // namespace
 
 bool isWeak(const Vault::Params& params)
 {
@@ -19,6 +45,8 @@ StorageResult strengthen(const DataFolder& folder, QByteArrayView records, const
     // Unlocking only reads where nothing may be written.
     if (!SafeWrite::checkWritable(folder.vaultPath))
         return StorageResult::success();
+    if (auto whole = readWhole(folder, records, session->version); !whole)
+        return whole;
     // The same version: only the settings get stronger.
     auto fresh = StrongProtection::newSession(entry, session->version);
     if (!fresh)

@@ -15,9 +15,10 @@ namespace VaultUpgrade {
 bool isWeak(const Vault::Params& params);
 
 // Once the entry opened the vault (records: what it holds, in clear): when
-// session's parameters are weak, seals the same records under entry with
-// today's parameters and a fresh salt and replaces the vault with them in
-// one step; session then holds the new key. Nothing is written where the
+// session's parameters are weak and the records read whole, seals the same
+// records under entry with today's parameters and a fresh salt and
+// replaces the vault with them in one step; session then holds the new
+// key. A damaged vault is left as found (the result names the damage). Nothing is written where the
 // vault cannot be (a read-only file or folder): that is no failure, and the
 // session stays as it was, as it does after any failure.
 StorageResult strengthen(const DataFolder& folder, QByteArrayView records, const QString& entry,

@@ -5,6 +5,7 @@
 #include "core/storage/ansi.h"
 #include "core/storage/datafiles.h"
 #include "core/storage/filecipher.h"
+#include "core/storage/readbounds.h"
 #include "core/storage/safewrite.h"
 #include "core/storage/textutil.h"
 
@@ -14,7 +15,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <new>
 #include <optional>
 
 namespace WeakBackups {
@@ -58,7 +61,7 @@ struct PasswordCopy {
 std::optional<QString> passwordIn(const DataFolder& folder, const QString& path)
 {
     SecretBytes plain;
-    if (!DataFiles::readPlainAt(path, folder.passwordFileKey, &plain))
+    if (!DataFiles::readPlainAt(path, folder.passwordFileKey, &plain, folder.password.maxBytes))
         return std::nullopt;
     return TrimSpaces(StripNul(DataFiles::fieldOf(plain.bytes())));
 }
@@ -130,7 +133,7 @@ void openWeak(Backup* backup, const QList<const PasswordCopy*>& candidates, cons
               const ListRecords& list)
 {
     QByteArray ciphered;
-    if (!SafeWrite::readFile(backup->path, &ciphered))
+    if (!SafeWrite::readFile(backup->path, &ciphered, ReadBounds::kList))
         return;
     // The password copy of the same moment first, then the old password.
     QList<std::pair<QString, QString>> keys; // password, the copy it came from
@@ -182,7 +185,7 @@ private:
 void openSealed(Backup* backup, OldKeys& keys, const ListRecords& list)
 {
     QByteArray file;
-    if (!SafeWrite::readFile(backup->path, &file))
+    if (!SafeWrite::readFile(backup->path, &file, ReadBounds::kList))
         return;
     const Vault::HeaderCheck header = Vault::readHeader(file);
     if (!header.ok())
@@ -205,6 +208,17 @@ void openSealed(Backup* backup, OldKeys& keys, const ListRecords& list)
         plain = std::move(records);
     }
     judge(backup, std::move(plain), list);
+}
+
+// Runs check on backup; one there was no memory to open cannot be checked.
+void checked(Backup* backup, const std::function<void()>& check)
+{
+    try {
+        check();
+    } catch (const std::bad_alloc&) {
+        backup->verdict = Verdict::Unreadable;
+        backup->records = SecretBytes();
+    }
 }
 
 bool isFree(const QString& path)
@@ -328,7 +342,7 @@ Backups survey(const DataFolder& folder, const QList<Listing>& listings, const Q
                 candidates.append(&copy);
             }
         }
-        openWeak(&backup, candidates, oldPassword, list);
+        checked(&backup, [&] { openWeak(&backup, candidates, oldPassword, list); });
         backups.push_back(std::move(backup));
     }
     if (sealedToo) {
@@ -336,7 +350,7 @@ Backups survey(const DataFolder& folder, const QList<Listing>& listings, const Q
         for (const QString& path : filesIn(folder.list.folder(), listStem() + QStringLiteral("*.vault"))) {
             Backup backup;
             backup.path = path;
-            openSealed(&backup, keys, list);
+            checked(&backup, [&] { openSealed(&backup, keys, list); });
             backups.push_back(std::move(backup));
         }
     }

@@ -1,13 +1,11 @@
 #include "core/options/optionsstore.h"
 
+#include "core/storage/readbounds.h"
 #include "core/storage/safewrite.h"
 
 #include <QFileInfo>
 
-namespace {
-// A real options file is a few hundred bytes; anything far larger is damage.
-constexpr qint64 kMaxFileSize = 64 * 1024;
-} // namespace
+#include <new>
 
 OptionsStore::OptionsStore(const QString& appDir)
     : m_path(appDir + QLatin1String(OptionsFormat::kFileName))
@@ -18,13 +16,16 @@ OptionsStore::OptionsStore(const QString& appDir)
 
 Options OptionsStore::read(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kMaxFileSize)
-        return {};
+    // A real options file is a few hundred bytes; anything far larger is
+    // damage, never read.
     QByteArray text;
-    if (!SafeWrite::readFile(path, &text))
+    if (!QFileInfo(path).isFile() || !SafeWrite::readFile(path, &text, ReadBounds::kOptions))
         return {};
-    return OptionsFormat::parse(text);
+    try {
+        return OptionsFormat::parse(text);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 StorageResult OptionsStore::update(const Options& changed)

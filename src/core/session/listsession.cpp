@@ -5,6 +5,7 @@
 #include "core/listings/listbackups.h"
 #include "core/storage/datafiles.h"
 #include "core/storage/filecipher.h"
+#include "core/storage/readbounds.h"
 #include "core/storage/safewrite.h"
 
 #include <QDateTime>
@@ -202,7 +203,7 @@ StorageResult ListSession::load(ListFile::LoadReport* report)
         // The file as it is right after the read. A list file read from a
         // pending or plain copy is not the one a sync tool replaces.
         if (result && !PairedCommit::listIsPending(m_folder))
-            FileIdentity::read(m_folder.list.path, &seen);
+            FileIdentity::read(m_folder.list.path, m_folder.list.maxBytes, &seen);
     }
     if (result) {
         m_listings = std::move(loaded);
@@ -232,7 +233,7 @@ void ListSession::noteSeen(const FileIdentity& identity)
     m_base = m_listings;
     m_passwordSeen = {};
     if (!isStrong())
-        FileIdentity::read(m_folder.password.path, &m_passwordSeen);
+        FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &m_passwordSeen);
 }
 
 void ListSession::noteRemoved(const Listing& listing, qint64 nowMs)
@@ -305,7 +306,7 @@ void ListSession::noteSeenOnDisk()
     if (!isStrong() && PairedCommit::listIsPending(m_folder))
         now = {}; // a change still to finish: no claim on the list file
     else
-        FileIdentity::read(listPath(), &now);
+        FileIdentity::read(listPath(), ReadBounds::kList, &now);
     noteSeen(now);
 }
 

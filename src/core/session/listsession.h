@@ -121,6 +121,9 @@ public:
         // The other version could not be kept aside: nothing may be
         // written over it.
         StorageResult fault;
+        // mergeFile: the file could not be read (too large to open, or a
+        // fault); it is left as found.
+        StorageResult read;
     };
     // Whether the disk holds what this session has not taken in: another
     // version of the list, another password file, or a vault that appeared
@@ -146,7 +149,7 @@ public:
     // Merges the list kept in file (a vault or a list file, a sync tool's
     // conflict copy or one the user picked) opened with password (none: the
     // key in memory) into listings(); nothing is written. opened says
-    // whether it opened.
+    // whether it opened; a file that cannot be read says so in read.
     Merged mergeFile(const QString& path, const std::optional<QString>& password, bool* opened);
     // What the last save() merged.
     const Merged& lastMerge() const { return m_lastMerge; }
@@ -220,6 +223,8 @@ private:
     // A version that no password opens goes aside; the list is written in
     // its place.
     Merged keepDamagedAside(QByteArrayView file, const FileIdentity& now, const QString& why);
+    // A file at the list's place too large to read is moved aside unread.
+    Merged moveTooLargeAside(const QString& path, const StorageResult& read);
     // This list sealed as a conflict copy beside the version on disk.
     Merged writeOursBeside(const QString& what);
     // The version now written or read becomes the base of the next merge.

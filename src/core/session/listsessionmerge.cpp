@@ -6,6 +6,7 @@
 #include "core/session/syncconflicts.h"
 #include "core/storage/datafiles.h"
 #include "core/storage/filecipher.h"
+#include "core/storage/readbounds.h"
 #include "core/storage/safewrite.h"
 #include "core/storage/startup.h"
 
@@ -39,7 +40,7 @@ void ListSession::setQuietIntervalForTesting(std::chrono::milliseconds interval)
 bool ListSession::readOnceThePairIsQuiet(FileIdentity* list, QByteArray* bytes)
 {
     FileIdentity passwordBefore;
-    if (!FileIdentity::read(m_folder.password.path, &passwordBefore))
+    if (!FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &passwordBefore))
         return false;
     // Both were found quiet as they are now: no second wait.
     if (list->sameVersion(m_quietList) && passwordBefore.sameVersion(m_quietPassword))
@@ -50,8 +51,8 @@ bool ListSession::readOnceThePairIsQuiet(FileIdentity* list, QByteArray* bytes)
         const FileIdentity listBefore = *list;
         run([] { QThread::msleep(static_cast<unsigned long>(quietInterval.count())); });
         FileIdentity passwordNow;
-        if (!FileIdentity::read(m_folder.password.path, &passwordNow)
-            || !FileIdentity::read(m_folder.list.path, list, bytes))
+        if (!FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &passwordNow)
+            || !FileIdentity::read(m_folder.list.path, ReadBounds::kList, list, bytes))
             return false;
         if (passwordNow.sameVersion(passwordBefore) && list->sameVersion(listBefore)) {
             m_quietList = *list;
@@ -84,13 +85,14 @@ bool ListSession::vaultAppeared() const
 bool ListSession::passwordFileChanged() const
 {
     FileIdentity now;
-    return !isStrong() && FileIdentity::read(m_folder.password.path, &now) && !now.sameVersion(m_passwordSeen);
+    return !isStrong() && FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &now)
+           && !now.sameVersion(m_passwordSeen);
 }
 
 bool ListSession::appearedVaultTold() const
 {
     FileIdentity now;
-    return m_appearedVault.told && FileIdentity::read(m_folder.vaultPath, &now)
+    return m_appearedVault.told && FileIdentity::read(m_folder.vaultPath, ReadBounds::kList, &now)
            && now.sameVersion(m_appearedVault.identity);
 }
 
@@ -104,7 +106,7 @@ bool ListSession::listChangedOnDisk() const
     if (passwordFileChanged())
         return true;
     FileIdentity now;
-    return FileIdentity::read(listPath(), &now) && !now.sameVersion(m_seen);
+    return FileIdentity::read(listPath(), ReadBounds::kList, &now) && !now.sameVersion(m_seen);
 }
 
 const OtherVersion::Opened& ListSession::appearedVaultWithKey(const FileIdentity& identity, QByteArrayView file)
@@ -125,14 +127,14 @@ ListSession::OtherVersionKind ListSession::otherVersionOnDisk()
     if (vaultAppeared()) {
         FileIdentity vault;
         QByteArray file;
-        if (appearedVaultTold() || !FileIdentity::read(m_folder.vaultPath, &vault, &file))
+        if (appearedVaultTold() || !FileIdentity::read(m_folder.vaultPath, ReadBounds::kList, &vault, &file))
             return OtherVersionKind::None;
         return appearedVaultWithKey(vault, file).refusal == OtherVersion::Refusal::OtherKey ? OtherVersionKind::Vault
                                                                                             : OtherVersionKind::None;
     }
     FileIdentity now;
     QByteArray file;
-    if (!FileIdentity::read(listPath(), &now, &file))
+    if (!FileIdentity::read(listPath(), ReadBounds::kList, &now, &file))
         return OtherVersionKind::None;
     if (isStrong()) {
         if (!now.present || now.sameVersion(m_seen))
@@ -163,7 +165,7 @@ bool ListSession::adoptOtherVersion(const QString& typed)
         return adoptAppearedVault(typed);
     FileIdentity now;
     QByteArray file;
-    if (!FileIdentity::read(listPath(), &now, &file))
+    if (!FileIdentity::read(listPath(), ReadBounds::kList, &now, &file))
         return false;
     OtherVersion::Opened theirs;
     if (isStrong()) {
@@ -180,7 +182,7 @@ bool ListSession::adoptOtherVersion(const QString& typed)
             // and the next save writes it so.
             setKey(SecretText(typed));
             m_rewritePair = false;
-            FileIdentity::read(m_folder.password.path, &m_passwordSeen);
+            FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &m_passwordSeen);
             m_lastMerge = {};
             return true;
         }
@@ -206,7 +208,7 @@ bool ListSession::adoptOtherVersion(const QString& typed)
     // The pair on disk is whole under the password now in memory.
     m_rewritePair = false;
     if (!isStrong())
-        FileIdentity::read(m_folder.password.path, &m_passwordSeen);
+        FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &m_passwordSeen);
     return true;
 }
 
@@ -214,7 +216,7 @@ bool ListSession::adoptAppearedVault(const QString& typed)
 {
     FileIdentity vault;
     QByteArray file;
-    if (!FileIdentity::read(m_folder.vaultPath, &vault, &file))
+    if (!FileIdentity::read(m_folder.vaultPath, ReadBounds::kList, &vault, &file))
         return false;
     OtherVersion::Opened theirs;
     run([&] { theirs = OtherVersion::openVault(file, typed); });
@@ -304,7 +306,7 @@ ListSession::Merged ListSession::mergeAppearedVault()
     Merged merged;
     FileIdentity vault;
     QByteArray file;
-    if (!FileIdentity::read(m_folder.vaultPath, &vault, &file))
+    if (!FileIdentity::read(m_folder.vaultPath, ReadBounds::kList, &vault, &file))
         return merged;
     if (const OtherVersion::Opened& opened = appearedVaultWithKey(vault, file); opened.ok && opened.key)
         return switchToVault(std::move(m_appearedVault.opened), vault);
@@ -328,7 +330,9 @@ ListSession::Merged ListSession::mergeVaultFromDisk(Attendance attendance)
     const QString path = m_folder.vaultPath;
     FileIdentity now;
     QByteArray file;
-    if (!FileIdentity::read(path, &now, &file) || now.sameVersion(m_seen))
+    if (const StorageResult read = FileIdentity::read(path, ReadBounds::kList, &now, &file); !read)
+        return read.isTooLarge() ? moveTooLargeAside(path, read) : merged;
+    if (now.sameVersion(m_seen))
         return merged;
     if (!now.present) {
         // Gone: the next save puts the list back.
@@ -392,6 +396,27 @@ ListSession::Merged ListSession::keepDamagedAside(QByteArrayView file, const Fil
     return merged;
 }
 
+ListSession::Merged ListSession::moveTooLargeAside(const QString& path, const StorageResult& read)
+{
+    Merged merged;
+    // Never read, never written over: moved as it is, and the list is
+    // written in its place.
+    const QString aside = SyncConflicts::damagedPath(path);
+    if (!SafeWrite::renameNoOverwrite(path, aside).inPlace) {
+        merged.fault = couldNotKeep(path);
+        return merged;
+    }
+    merged.keptAs = aside;
+    merged.note =
+        QStringLiteral("\"%1\" was replaced by a file that %2. It was kept as \"%3\", and your list was "
+                       "saved in its place.")
+            .arg(nameOf(path),
+                 read.reason.isEmpty() ? QStringLiteral("cannot be read") : QStringLiteral("is ") + read.reason,
+                 nameOf(aside));
+    FileIdentity::read(path, ReadBounds::kList, &m_seen);
+    return merged;
+}
+
 ListSession::Merged ListSession::writeOursBeside(const QString& what)
 {
     Merged merged;
@@ -417,8 +442,8 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
     const QString path = m_folder.list.path;
     FileIdentity now;
     QByteArray file;
-    if (!FileIdentity::read(path, &now, &file))
-        return merged;
+    if (const StorageResult read = FileIdentity::read(path, ReadBounds::kList, &now, &file); !read)
+        return read.isTooLarge() ? moveTooLargeAside(path, read) : merged;
     if (now.sameVersion(m_seen) && !passwordFileChanged())
         return merged;
     // The list file and its password file arrive one after the other.
@@ -431,7 +456,7 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
     const bool sameKey = !noPasswordFile && passwordMatches(stored, password());
     wipeText(stored);
     // From here on the password file as it is now has been dealt with.
-    FileIdentity::read(m_folder.password.path, &m_passwordSeen);
+    FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &m_passwordSeen);
     if (sameKey) {
         if (!listChanged) {
             m_seen = now;
@@ -455,7 +480,7 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
         if (noPasswordFile)
             return merged;
         QByteArray theirPasswordFile;
-        const QStringList kept = SafeWrite::readFile(m_folder.password.path, &theirPasswordFile)
+        const QStringList kept = SafeWrite::readFile(m_folder.password.path, &theirPasswordFile, ReadBounds::kSmallFile)
                                      ? keepConflictCopy({std::nullopt, theirPasswordFile, false})
                                      : QStringList();
         if (kept.isEmpty()) {
@@ -474,7 +499,7 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
     // and this list written whole under the password in memory.
     const bool withPasswordFile = !sameKey && !noPasswordFile;
     QByteArray theirPasswordFile;
-    if (withPasswordFile && !SafeWrite::readFile(m_folder.password.path, &theirPasswordFile)) {
+    if (withPasswordFile && !SafeWrite::readFile(m_folder.password.path, &theirPasswordFile, ReadBounds::kSmallFile)) {
         merged.fault = couldNotKeep(path);
         return merged;
     }
@@ -497,9 +522,12 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
 ListSession::Merged ListSession::mergeFile(const QString& path, const std::optional<QString>& password, bool* opened)
 {
     *opened = false;
-    QByteArray file;
-    if (!hasKey() || !SafeWrite::readFile(path, &file))
+    if (!hasKey())
         return {};
+    Merged unread;
+    QByteArray file;
+    if (unread.read = SafeWrite::readFile(path, &file, ReadBounds::kList); !unread.read)
+        return unread;
     OtherVersion::Opened theirs;
     const bool sealed = path.endsWith(QStringLiteral(".vault"), Qt::CaseInsensitive);
     if (!password) {
@@ -521,8 +549,11 @@ ListSession::Merged ListSession::mergeFile(const QString& path, const std::optio
         if (!companion || passwordMatches(*companion, *password))
             theirs = OtherVersion::openListFile(file, *password);
     }
-    if (!theirs.ok)
-        return {};
+    if (!theirs.ok) {
+        if (theirs.outOfMemory)
+            unread.read = StorageResult::noMemoryFor(path, file.size());
+        return unread;
+    }
     *opened = true;
     // The base stays the version on disk: a copy is merged, not adopted.
     QList<Listing> base = m_base;

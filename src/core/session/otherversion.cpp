@@ -6,6 +6,9 @@
 #include "core/storage/filecipher.h"
 #include "core/storage/secretbytes.h"
 
+#include <functional>
+#include <new>
+
 namespace OtherVersion {
 namespace {
 
@@ -27,21 +30,39 @@ std::optional<Opened> refusalOfHeader(const Vault::HeaderCheck& header)
     return std::nullopt;
 }
 
+// What open gives, or nothing but the note that there was no memory for it.
+Opened unlessOutOfMemory(const std::function<Opened()>& open)
+{
+    try {
+        return open();
+    } catch (const std::bad_alloc&) {
+        Opened none;
+        none.outOfMemory = true;
+        return none;
+    }
+}
+
 Opened openWith(QByteArrayView file, const Vault::VaultKey& key, quint8 version)
 {
-    // Opened in a copy of its own, wiped with it.
-    SecretBytes bytes = SecretBytes::adopt(QByteArray(file.data(), file.size()));
-    QByteArrayView plain;
-    if (Vault::openInPlace(bytes.bytes(), key, &plain, version) != Vault::OpenResult::Ok)
-        return refused(Refusal::OtherKey);
-    Opened opened;
-    // Authentic yet not a list this release reads: damage, whatever the key.
-    if (const StorageResult read = VaultList::listingsOf(plain, version, &opened.listings, &opened.removals); !read)
-        return refused(Refusal::Damaged, read.error);
-    opened.ok = true;
-    opened.refusal = Refusal::None;
-    opened.sealed = version == Vault::kVersion2;
-    return opened;
+    return unlessOutOfMemory([&] {
+        // Opened in a copy of its own, wiped with it.
+        SecretBytes bytes = SecretBytes::adopt(QByteArray(file.data(), file.size()));
+        QByteArrayView plain;
+        const Vault::OpenResult result = Vault::openInPlace(bytes.bytes(), key, &plain, version);
+        if (result != Vault::OpenResult::Ok) {
+            Opened opened = refused(Refusal::OtherKey);
+            opened.outOfMemory = result == Vault::OpenResult::OutOfMemory;
+            return opened;
+        }
+        Opened opened;
+        // Authentic yet not a list this release reads: damage, whatever the key.
+        if (const StorageResult read = VaultList::listingsOf(plain, version, &opened.listings, &opened.removals); !read)
+            return refused(Refusal::Damaged, read.error);
+        opened.ok = true;
+        opened.refusal = Refusal::None;
+        opened.sealed = version == Vault::kVersion2;
+        return opened;
+    });
 }
 
 } // namespace
@@ -90,13 +111,16 @@ Opened openListFile(QByteArrayView file, QStringView password)
                        QStringLiteral("its length (%1 bytes) is not a whole number of %2-byte listings")
                            .arg(file.size())
                            .arg(ListFile::kRecordLength));
-    const SecretBytes plain = Decipher(file, *key);
-    if (!ListFile::damageOf(plain.bytes()).isEmpty() || !ListBackups::looksDeciphered(plain.bytes()))
-        return opened;
-    opened.listings = ListFile::parse(plain.bytes());
-    opened.ok = true;
-    opened.refusal = Refusal::None;
-    return opened;
+    return unlessOutOfMemory([&] {
+        Opened deciphered;
+        const SecretBytes plain = Decipher(file, *key);
+        if (!ListFile::damageOf(plain.bytes()).isEmpty() || !ListBackups::looksDeciphered(plain.bytes()))
+            return deciphered;
+        deciphered.listings = ListFile::parse(plain.bytes());
+        deciphered.ok = true;
+        deciphered.refusal = Refusal::None;
+        return deciphered;
+    });
 }
 
 } // namespace OtherVersion

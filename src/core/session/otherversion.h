@@ -33,6 +33,8 @@ struct Opened {
     bool sealed = false;
     // The key it opened with, when it was derived from a password.
     std::optional<Vault::Session> key;
+    // There was no memory to open it.
+    bool outOfMemory = false;
 };
 
 // A vault sealed under the same key (the same salt, version and password).

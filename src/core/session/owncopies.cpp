@@ -4,6 +4,7 @@
 #include "core/session/syncconflicts.h"
 #include "core/storage/datafiles.h"
 #include "core/storage/pairedcommit.h"
+#include "core/storage/readbounds.h"
 #include "core/storage/safewrite.h"
 #include "core/storage/secrettext.h"
 #include "core/storage/startup.h"
@@ -24,10 +25,10 @@ QString shownName(const QString& path)
 }
 
 // Keeps the bytes at path under keptAs, as they are; the path is left.
-StorageResult keepCopyOf(const QString& path, const QString& keptAs)
+StorageResult keepCopyOf(const QString& path, const QString& keptAs, qint64 maxBytes)
 {
     QByteArray bytes;
-    if (auto read = SafeWrite::readFile(path, &bytes); !read)
+    if (auto read = SafeWrite::readFile(path, &bytes, maxBytes); !read)
         return read;
     return SafeWrite::replaceFile(keptAs, bytes);
 }
@@ -46,11 +47,11 @@ Made makeVaultTheList(const DataFolder& folder, const Copy& copy)
     if (found.state != Startup::VaultState::Absent) {
         keptAs = found.state == Startup::VaultState::Damaged ? SyncConflicts::damagedPath(folder.vaultPath)
                                                              : folder.vaultBackupPath(QDateTime::currentDateTime());
-        if (made.result = keepCopyOf(folder.vaultPath, keptAs); !made.result.inPlace)
+        if (made.result = keepCopyOf(folder.vaultPath, keptAs, ReadBounds::kList); !made.result.inPlace)
             return made;
     }
     QByteArray bytes;
-    if (made.result = SafeWrite::readFile(copy.path, &bytes); !made.result)
+    if (made.result = SafeWrite::readFile(copy.path, &bytes, ReadBounds::kList); !made.result)
         return made;
     if (made.result = SafeWrite::replaceFile(folder.vaultPath, bytes); !made.result.inPlace)
         return made;
@@ -69,20 +70,24 @@ Made makePairTheList(const DataFolder& folder, const Copy& copy)
     // The pair in place is kept whole first, under one stamp.
     const QStringList kept = folder.pairBackupPaths(QDateTime::currentDateTime());
     QStringList keptNames;
-    const QList<std::pair<QString, QString>> current {{folder.list.path, kept.value(0)},
-                                                      {folder.password.path, kept.value(1)}};
-    for (const auto& [path, keptAs] : current) {
+    const struct {
+        QString path;
+        QString keptAs;
+        qint64 maxBytes;
+    } current[] = {{folder.list.path, kept.value(0), ReadBounds::kList},
+                   {folder.password.path, kept.value(1), ReadBounds::kSmallFile}};
+    for (const auto& [path, keptAs, maxBytes] : current) {
         if (!QFileInfo(path).isFile())
             continue;
-        if (made.result = keepCopyOf(path, keptAs); !made.result.inPlace)
+        if (made.result = keepCopyOf(path, keptAs, maxBytes); !made.result.inPlace)
             return made;
         keptNames.append(shownName(keptAs));
     }
     QByteArray list;
     QByteArray password;
-    if (made.result = SafeWrite::readFile(copy.path, &list); !made.result)
+    if (made.result = SafeWrite::readFile(copy.path, &list, ReadBounds::kList); !made.result)
         return made;
-    if (made.result = SafeWrite::readFile(copy.passwordPath, &password); !made.result)
+    if (made.result = SafeWrite::readFile(copy.passwordPath, &password, ReadBounds::kSmallFile); !made.result)
         return made;
     // Both files as one change, so that they always belong together.
     const PairedCommit::Outcome committed = PairedCommit::commit(folder, password, list);
@@ -135,7 +140,7 @@ bool opens(const DataFolder& folder, const Copy& copy, const QString& entry)
 {
     if (!copy.sealed) {
         SecretBytes plain;
-        if (!DataFiles::readPlainAt(copy.passwordPath, folder.passwordFileKey, &plain))
+        if (!DataFiles::readPlainAt(copy.passwordPath, folder.passwordFileKey, &plain, ReadBounds::kSmallFile))
             return false;
         QString stored = TrimSpaces(StripNul(DataFiles::fieldOf(plain.bytes())));
         const bool same = passwordMatches(stored, entry);
@@ -144,7 +149,7 @@ bool opens(const DataFolder& folder, const Copy& copy, const QString& entry)
             return false;
     }
     QByteArray file;
-    if (!SafeWrite::readFile(copy.path, &file))
+    if (!SafeWrite::readFile(copy.path, &file, ReadBounds::kList))
         return false;
     return copy.sealed ? OtherVersion::openVault(file, entry).ok : OtherVersion::openListFile(file, entry).ok;
 }

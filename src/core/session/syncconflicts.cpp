@@ -1,6 +1,7 @@
 #include "core/session/syncconflicts.h"
 
 #include "core/storage/datafiles.h"
+#include "core/storage/readbounds.h"
 #include "core/storage/secretbytes.h"
 #include "core/storage/textutil.h"
 
@@ -96,7 +97,7 @@ std::optional<QString> storedPasswordOf(const DataFolder& folder, const QString&
     if (passwordPath.isEmpty())
         return std::nullopt;
     SecretBytes plain;
-    if (!DataFiles::readPlainAt(passwordPath, folder.passwordFileKey, &plain))
+    if (!DataFiles::readPlainAt(passwordPath, folder.passwordFileKey, &plain, ReadBounds::kSmallFile))
         return std::nullopt;
     QString password = TrimSpaces(StripNul(DataFiles::fieldOf(plain.bytes())));
     if (password.isEmpty())

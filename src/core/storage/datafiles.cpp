@@ -10,17 +10,18 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <new>
 
 namespace DataFiles {
 
-StorageResult readPlainAt(const QString& path, QByteArrayView key, SecretBytes* plain)
+StorageResult readPlainAt(const QString& path, QByteArrayView key, SecretBytes* plain, qint64 maxBytes)
 {
     if (!QFileInfo::exists(path)) {
         *plain = SecretBytes();
         return StorageResult::success();
     }
     QByteArray ciphered;
-    if (auto read = SafeWrite::readFile(path, &ciphered); !read)
+    if (auto read = SafeWrite::readFile(path, &ciphered, maxBytes); !read)
         return read;
     if (key.isEmpty() && !ciphered.isEmpty())
         return StorageResult::failure(QStringLiteral("Could not read \"%1\": the key is empty.").arg(path));
@@ -34,12 +35,12 @@ StorageResult readPlain(const DataFile& file, QByteArrayView key, SecretBytes* p
 {
     if (QFileInfo(file.leftoverPlainPath).isFile()) {
         QByteArray bytes;
-        if (auto read = SafeWrite::readFile(file.leftoverPlainPath, &bytes); !read)
+        if (auto read = SafeWrite::readFile(file.leftoverPlainPath, &bytes, file.maxBytes); !read)
             return read;
         *plain = SecretBytes::adopt(std::move(bytes));
         return StorageResult::success();
     }
-    return readPlainAt(file.path, key, plain);
+    return readPlainAt(file.path, key, plain, file.maxBytes);
 }
 
 StorageResult writePlain(const DataFile& file, QByteArrayView plain, QByteArrayView key)
@@ -57,11 +58,20 @@ StorageResult adoptLeftoverPlain(const DataFile& file, QByteArrayView key, QStri
     if (!QFileInfo(file.leftoverPlainPath).isFile())
         return StorageResult::success();
     QByteArray bytes;
-    if (auto read = SafeWrite::readFile(file.leftoverPlainPath, &bytes); !read)
+    if (auto read = SafeWrite::readFile(file.leftoverPlainPath, &bytes, file.maxBytes); !read)
         return read;
     const SecretBytes plain = SecretBytes::adopt(std::move(bytes));
     if (auto writable = SafeWrite::checkWritable(file.path); !writable)
         return writable;
+    if (key.isEmpty() && !plain.isEmpty())
+        return StorageResult::failure(QStringLiteral("Could not write \"%1\": the key is empty.").arg(file.path));
+    // Ciphered before anything moves: there may be no memory for it.
+    QByteArray ciphered;
+    try {
+        ciphered = Encipher(plain.bytes(), key);
+    } catch (const std::bad_alloc&) {
+        return StorageResult::noMemoryFor(file.leftoverPlainPath, plain.size());
+    }
     if (QFileInfo::exists(file.path)) {
         const QString backup = file.backupPath(QDateTime::currentDateTime());
         if (auto kept = SafeWrite::renameNoOverwrite(file.path, backup); !kept)
@@ -69,7 +79,7 @@ StorageResult adoptLeftoverPlain(const DataFile& file, QByteArrayView key, QStri
         if (backupPath)
             *backupPath = backup;
     }
-    if (auto written = writePlain(file, plain.bytes(), key); !written)
+    if (auto written = SafeWrite::replaceFile(file.path, ciphered); !written)
         return written;
     return SafeWrite::removeFile(file.leftoverPlainPath);
 }

@@ -15,8 +15,8 @@ namespace DataFiles {
 inline constexpr int kFieldLength = 25;
 
 // The plain bytes of the ciphered file at path; a missing file reads as
-// empty.
-StorageResult readPlainAt(const QString& path, QByteArrayView key, SecretBytes* plain);
+// empty, and one larger than maxBytes is too large to open.
+StorageResult readPlainAt(const QString& path, QByteArrayView key, SecretBytes* plain, qint64 maxBytes);
 
 // The plain bytes of file. A plain file left by an earlier version that
 // could not be taken over (a read-only folder) is what is current, so it is

@@ -1,15 +1,17 @@
 #include "core/storage/datafolder.h"
 
 #include "core/storage/folderplatform.h"
+#include "core/storage/readbounds.h"
 
 #include <QFileInfo>
 
 namespace {
 
-DataFile dataFile(const QString& appDir, const QString& baseName)
+DataFile dataFile(const QString& appDir, const QString& baseName, qint64 maxBytes)
 {
     DataFile file;
     file.baseName = baseName;
+    file.maxBytes = maxBytes;
     file.path = FolderPlatform::resolveLinks(appDir + baseName + QStringLiteral(".ene"));
     file.leftoverPlainPath = appDir + baseName + QStringLiteral(".end");
     file.shownPath = appDir + baseName + QStringLiteral(".ene");
@@ -119,9 +121,9 @@ DataFolder::DataFolder(const QString& directory)
     appDir = directory;
     if (!appDir.endsWith(QLatin1Char('/')) && !appDir.endsWith(QLatin1Char('\\')))
         appDir += QLatin1Char('/');
-    startup = dataFile(appDir, QStringLiteral("kxinit"));
-    password = dataFile(appDir, QStringLiteral("kxpwfl"));
-    list = dataFile(appDir, QStringLiteral("kxplst"));
+    startup = dataFile(appDir, QStringLiteral("kxinit"), ReadBounds::kSmallFile);
+    password = dataFile(appDir, QStringLiteral("kxpwfl"), ReadBounds::kSmallFile);
+    list = dataFile(appDir, QStringLiteral("kxplst"), ReadBounds::kList);
     vaultPath = FolderPlatform::resolveLinks(appDir + QStringLiteral("kxplst.vault"));
     helpFilePath = appDir + QStringLiteral("help.html");
     lockFilePath = appDir + QStringLiteral("vellamar.lock");

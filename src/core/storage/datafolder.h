@@ -27,6 +27,9 @@ struct DataFile {
     QString backupStem() const;
     // Where the user sees the file: in the program's folder, link unresolved.
     QString shownPath;
+    // The most the file, its plain form, pending copy and backups may hold
+    // to be read (see ReadBounds).
+    qint64 maxBytes = 0;
 };
 
 // A backup path "<stem><yyyyMMdd-HHmmss><suffix>" for each stem (a path

@@ -21,7 +21,7 @@ FileIdentity FileIdentity::ofBytes(QByteArrayView bytes)
     return identity;
 }
 
-StorageResult FileIdentity::read(const QString& path, FileIdentity* identity, QByteArray* bytes)
+StorageResult FileIdentity::read(const QString& path, qint64 maxBytes, FileIdentity* identity, QByteArray* bytes)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) {
@@ -30,7 +30,7 @@ StorageResult FileIdentity::read(const QString& path, FileIdentity* identity, QB
         return StorageResult::success();
     }
     QByteArray read;
-    if (auto step = SafeWrite::readFile(path, &read); !step)
+    if (auto step = SafeWrite::readFile(path, &read, maxBytes); !step)
         return step;
     *identity = ofBytes(read);
     if (bytes)

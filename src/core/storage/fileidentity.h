@@ -20,9 +20,10 @@ struct FileIdentity {
 
     // The identity of bytes read from, or just written to, a file.
     static FileIdentity ofBytes(QByteArrayView bytes);
-    // Reads path as it is now (absent is an identity too); bytes, when
-    // given, gets what was read.
-    static StorageResult read(const QString& path, FileIdentity* identity, QByteArray* bytes = nullptr);
+    // Reads path as it is now (absent is an identity too), when it holds at
+    // most maxBytes; bytes, when given, gets what was read.
+    static StorageResult read(const QString& path, qint64 maxBytes, FileIdentity* identity,
+                              QByteArray* bytes = nullptr);
 
     // The same version: both absent, or the same bytes.
     bool sameVersion(const FileIdentity& other) const;

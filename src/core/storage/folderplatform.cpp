@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -14,6 +15,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -147,6 +149,56 @@ bool createOwnerOnly(const QString& path, QFile* file, QString* reason)
         return true;
     *reason = file->errorString();
     return false;
+#endif
+}
+
+void withOwnerOnlyUmask(const std::function<void()>& make)
+{
+#ifdef Q_OS_UNIX
+    // Kept however make ends.
+    struct Narrowed {
+        const mode_t previous = ::umask(S_IRWXG | S_IRWXO);
+        Narrowed() { ::umask(previous | S_IRWXG | S_IRWXO); }
+        ~Narrowed() { ::umask(previous); }
+    } narrowed;
+#endif
+    make();
+}
+
+bool processRuns(qint64 pid, const QString& program)
+{
+#ifdef Q_OS_UNIX
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return false;
+#ifdef Q_OS_LINUX
+    // The executable of the process that has the id now; none to read (no
+    // right to, no /proc) leaves the id to decide.
+    char target[4096];
+    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    if (length > 0 && length < qsizetype(sizeof target) && !program.isEmpty()) {
+        QByteArray executable(target, length);
+        // An executable replaced while it runs (a new install).
+        const QByteArray replaced(" (deleted)");
+        if (executable.endsWith(replaced))
+            executable.chop(replaced.size());
+        if (QFileInfo(QFile::decodeName(executable)).fileName() != program)
+            return false;
+    }
+#else
+    Q_UNUSED(program);
+#endif
+    return true;
+#else
+    Q_UNUSED(program);
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
 #endif
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QFile;
 
 // The few calls into the operating system that storage needs.
@@ -36,6 +38,19 @@ bool restrictToOwner(const QString& path, QString* reason);
 // of what is written waits in a buffer. False, with the reason, when the
 // system refuses.
 bool createOwnerOnly(const QString& path, QFile* file, QString* reason);
+
+// Runs make, which creates a file with a call that takes its mode from the
+// umask (QLockFile does), with the umask narrowed to the owner meanwhile:
+// the file is never readable by others, not even before it is complete.
+// The umask is the process's: this is for the start, before any other
+// thread makes files.
+void withOwnerOnlyUmask(const std::function<void()>& make);
+
+// Whether process pid of this machine runs, as far as can be told, and
+// runs program (the name of its executable file; empty: any): a process
+// id an ended program left may have gone to another. A process the system
+// will not say more of counts as running.
+bool processRuns(qint64 pid, const QString& program);
 
 // Makes what was written to the open file durable. False, with the reason,
 // when the system reports a fault.

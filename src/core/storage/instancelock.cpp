@@ -1,6 +1,7 @@
 #include "core/storage/instancelock.h"
 
 #include "core/storage/folderplatform.h"
+#include "core/storage/readbounds.h"
 #include "core/storage/safewrite.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QLockFile>
 #include <QSysInfo>
 
+#include <optional>
+
 namespace {
 
 // The folder's mode decides, as for every file the program writes; an odd
@@ -16,6 +19,69 @@ namespace {
 bool folderMayBeWritten(const QString& path)
 {
     return SafeWrite::checkWritable(QFileInfo(path).absolutePath() + QStringLiteral("/.")).ok;
+}
+
+// A lock file as QLockFile writes it, one value a line: the process id,
+// the program's name, the host name, the machine id and the boot id (Qt
+// before 5.10 wrote the first three only).
+struct LockContents {
+    qint64 pid = 0;
+    QString program;
+    QString host;
+    QByteArray machineId;
+    QByteArray bootId;
+};
+
+std::optional<LockContents> lockContentsOf(QByteArrayView bytes)
+{
+    QList<QByteArrayView> lines;
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        QByteArrayView line = bytes.sliced(start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines.append(line);
+        start = end + 1;
+    }
+    const auto line = [&lines](qsizetype at) { return at < lines.size() ? lines.at(at) : QByteArrayView(); };
+    LockContents lock;
+    bool number = false;
+    lock.pid = line(0).toByteArray().toLongLong(&number);
+    if (!number || lock.pid <= 0)
+        return std::nullopt;
+    lock.program = QString::fromUtf8(line(1));
+    lock.host = QString::fromUtf8(line(2));
+    lock.machineId = line(3).toByteArray();
+    lock.bootId = line(4).toByteArray();
+    return lock;
+}
+
+enum class Machine { This, Another, Unnamed };
+
+// Which machine a lock is of: its machine id decides where both are known,
+// since cloned machines share host names ("localhost", "ubuntu"); a lock
+// without one goes by its host name.
+Machine machineOf(const LockContents& lock)
+{
+    const QByteArray here = QSysInfo::machineUniqueId();
+    if (!lock.machineId.isEmpty() && !here.isEmpty())
+        return lock.machineId == here ? Machine::This : Machine::Another;
+    if (lock.host.isEmpty())
+        return Machine::Unnamed;
+    return lock.host == QSysInfo::machineHostName() ? Machine::This : Machine::Another;
+}
+
+// Whether the copy that wrote a lock of this machine still runs: not after
+// a restart, nor once its process has ended or its id went to another
+// program.
+bool stillRuns(const LockContents& lock)
+{
+    const QByteArray boot = QSysInfo::bootUniqueId();
+    if (!lock.bootId.isEmpty() && !boot.isEmpty() && lock.bootId != boot)
+        return false;
+    return FolderPlatform::processRuns(lock.pid, lock.program);
 }
 
 } // namespace
@@ -31,8 +97,19 @@ InstanceLock::Outcome InstanceLock::acquire(const QString& path)
     // when the system would let the program write there.
     if (!folderMayBeWritten(path))
         return Outcome::Unavailable;
-    if (isOdd(path))
+    switch (examine(path)) {
+    case Standing::Odd:
         return Outcome::Odd;
+    case Standing::LiveHere:
+        return Outcome::HeldElsewhere;
+    case Standing::StaleHere:
+        // Removed as QLockFile removes a stale lock: never while a copy
+        // that took it meanwhile holds it.
+        QLockFile(path).removeStaleLockFile();
+        break;
+    case Standing::Nothing:
+        break;
+    }
     return lock(path);
 }
 
@@ -54,9 +131,14 @@ InstanceLock::Outcome InstanceLock::lock(const QString& path)
     auto lock = std::make_unique<QLockFile>(path);
     // Only a lock whose owner is gone is stale, never one that is just old.
     lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        // It names this machine and process, nothing more, yet it is
-        // nobody else's business; a file system without modes keeps it as made.
+    // It names this machine and process, nothing more, yet it is nobody
+    // else's business: its owner's alone from the moment it exists, as every
+    // file the program makes.
+    bool locked = false;
+    FolderPlatform::withOwnerOnlyUmask([&] { locked = lock->tryLock(0); });
+    if (locked) {
+        // Exactly 0600 whatever the umask took; a file system without modes
+        // keeps it as made.
         QString ignored;
         FolderPlatform::restrictToOwner(path, &ignored);
         m_lock = std::move(lock);
@@ -65,7 +147,7 @@ InstanceLock::Outcome InstanceLock::lock(const QString& path)
     return lock->error() == QLockFile::LockFailedError ? Outcome::HeldElsewhere : Outcome::Unavailable;
 }
 
-bool InstanceLock::isOdd(const QString& path)
+InstanceLock::Standing InstanceLock::examine(const QString& path)
 {
     const QFileInfo info(path);
     Found found;
@@ -75,10 +157,10 @@ bool InstanceLock::isOdd(const QString& path)
                          : QStringLiteral("a link to \"%1\", which cannot be reached")
                                .arg(QDir::toNativeSeparators(info.symLinkTarget()));
         m_found = found;
-        return true;
+        return Standing::Odd;
     }
     if (!info.exists())
-        return false;
+        return Standing::Nothing;
     if (info.lastModified().isValid())
         found.modified = info.lastModified();
     if (info.isDir()) {
@@ -86,31 +168,33 @@ bool InstanceLock::isOdd(const QString& path)
     } else if (!info.isFile()) {
         found.what = QStringLiteral("something that is not a file");
     } else {
-        qint64 pid = 0;
-        QString host;
-        QString app;
-        QLockFile probe(path);
-        if (!probe.getLockInfo(&pid, &host, &app)) {
-            QFile file(path);
-            if (info.size() == 0)
-                found.what = QStringLiteral("an empty file");
-            else if (!file.open(QIODevice::ReadOnly))
-                found.what = QStringLiteral("a file that cannot be read");
-            else
-                found.what = QStringLiteral("a file that is no lock Vellamar writes");
+        QByteArray bytes;
+        const StorageResult read = SafeWrite::readFile(path, &bytes, ReadBounds::kLock);
+        const std::optional<LockContents> lock = read ? lockContentsOf(bytes) : std::nullopt;
+        if (read.isTooLarge()) {
+            found.what = QStringLiteral("a file ") + read.reason;
+        } else if (!lock) {
+            found.what = info.size() == 0 ? QStringLiteral("an empty file")
+                         : !read          ? QStringLiteral("a file that cannot be read")
+                                          : QStringLiteral("a file that is no lock Vellamar writes");
         } else {
-            found.pid = pid;
-            found.host = host;
-            // A lock of this machine is judged by its process, as QLockFile does.
-            if (!host.isEmpty() && host == QSysInfo::machineHostName())
-                return false;
-            found.otherHost = !host.isEmpty();
-            found.what = host.isEmpty() ? QStringLiteral("a lock that names no computer")
-                                        : QStringLiteral("the lock of a Vellamar window on another computer");
+            found.pid = lock->pid;
+            found.host = lock->host;
+            switch (machineOf(*lock)) {
+            case Machine::This:
+                return stillRuns(*lock) ? Standing::LiveHere : Standing::StaleHere;
+            case Machine::Another:
+                found.otherHost = true;
+                found.what = QStringLiteral("the lock of a Vellamar window on another computer");
+                break;
+            case Machine::Unnamed:
+                found.what = QStringLiteral("a lock that names no computer");
+                break;
+            }
         }
     }
     m_found = found;
-    return true;
+    return Standing::Odd;
 }
 
 bool InstanceLock::isHeld() const

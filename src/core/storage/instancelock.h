@@ -34,9 +34,15 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // Takes the lock file at path without waiting; a lock left by a copy on
-    // this machine that was killed is taken over. Anything else that stands
-    // at path and is no live copy's lock is left alone: Odd.
+    // Takes the lock file at path without waiting. What a lock file holds
+    // decides (the process, program and host name, machine id and boot id
+    // QLockFile writes): a lock of another machine id is another computer's,
+    // whatever its host name (Odd, otherHost); one of this machine from an
+    // earlier boot, or of a process of this boot that has ended, is taken
+    // over; one of a process of this boot still running is HeldElsewhere.
+    // A lock without ids (an earlier Qt, a machine without one) is judged
+    // by its host name. Anything else that stands at path and is no lock is
+    // left alone: Odd.
     Outcome acquire(const QString& path);
     // After Odd: what was found.
     const Found& found() const { return m_found; }
@@ -49,10 +55,15 @@ public:
     void release();
 
 private:
+    // What stands at path.
+    enum class Standing {
+        Nothing,
+        LiveHere, // the lock of a running copy on this machine
+        StaleHere, // the lock of a copy on this machine that has ended
+        Odd, // anything else: m_found says what
+    };
     Outcome lock(const QString& path);
-    // Fills m_found and returns true when path holds no live copy's lock
-    // that QLockFile itself could judge.
-    bool isOdd(const QString& path);
+    Standing examine(const QString& path);
 
     std::unique_ptr<QLockFile> m_lock;
     Found m_found;

@@ -1,6 +1,7 @@
 #include "core/storage/safewrite.h"
 
 #include "core/storage/folderplatform.h"
+#include "core/storage/secretbytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <new>
 
 namespace SafeWrite {
 namespace {
@@ -72,6 +74,20 @@ QString besideName(const QString& path)
     for (int i = 0; i < 6; ++i)
         name += QLatin1Char(kLetters[randombytes_uniform(sizeof kLetters - 1)]);
     return name;
+}
+
+// Reads into buffer until size bytes are there or the file ends; how many
+// came.
+qint64 readUpTo(QFile& file, char* buffer, qint64 size)
+{
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 read = file.read(buffer + got, size - got);
+        if (read <= 0)
+            break;
+        got += read;
+    }
+    return got;
 }
 
 // Removes beside, the file that was to become path; the fault's reason
@@ -138,24 +154,43 @@ bool writeAll(QIODevice& device, QByteArrayView data)
     return true;
 }
 
-StorageResult readFile(const QString& path, QByteArray* data)
+StorageResult readFile(const QString& path, QByteArray* data, qint64 maxBytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Unbuffered: no copy of what is read waits in a buffer of the file's.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return StorageResult::fileFault(QStringLiteral("read"), path, file.errorString());
-    QByteArray buffer(file.size(), Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < buffer.size()) {
-        const qint64 read = file.read(buffer.data() + got, buffer.size() - got);
-        if (read <= 0)
-            break;
-        got += read;
+    // The size of the file opened, not of whatever had the name before.
+    const qint64 size = file.size();
+    if (size > maxBytes)
+        return StorageResult::fileTooLarge(path, size, maxBytes);
+    SecretBytes buffer;
+    try {
+        buffer = SecretBytes(size);
+    } catch (const std::bad_alloc&) {
+        return StorageResult::noMemoryFor(path, size);
+    }
+    const qint64 got = readUpTo(file, buffer.bytes().data(), size);
+    // More than the size said (a file growing meanwhile, a device): read
+    // on only as far as the bound, into a scrap that is wiped.
+    qint64 beyond = 0;
+    if (got == size && file.error() == QFileDevice::NoError) {
+        char scrap[4096];
+        while (size + beyond <= maxBytes) {
+            const qint64 read = file.read(scrap, std::min<qint64>(sizeof scrap, maxBytes + 1 - size - beyond));
+            if (read <= 0)
+                break;
+            beyond += read;
+        }
+        sodium_memzero(scrap, sizeof scrap);
     }
     if (file.error() != QFileDevice::NoError)
         return StorageResult::fileFault(QStringLiteral("read"), path, file.errorString());
+    if (size + beyond > maxBytes)
+        return StorageResult::fileTooLarge(path, std::max(file.size(), size + beyond), maxBytes);
     // A file cut short meanwhile reads as what was there.
-    buffer.truncate(got);
-    *data = std::move(buffer);
+    buffer.bytes().truncate(got);
+    *data = buffer.release();
     return StorageResult::success();
 }
 

@@ -26,8 +26,13 @@ const char* stepName(Step step);
 bool writeAll(QIODevice& device, QByteArrayView data);
 
 // Reads all of path into data, in one buffer sized once, so that no
-// outgrown copy of a secret is left behind.
-StorageResult readFile(const QString& path, QByteArray* data);
+// outgrown copy of a secret is left behind. A file larger than maxBytes
+// (see ReadBounds), by its size when opened or by what it still holds
+// after it, is never read into memory: it is named as too large to open,
+// and so is one there is no memory for. Never more than maxBytes + 1
+// bytes are read. A file that changed meanwhile reads as far as it went
+// when it was opened.
+StorageResult readFile(const QString& path, QByteArray* data, qint64 maxBytes);
 
 // Fine when path may be created or replaced: an existing file, and the
 // folder it is in, must have their owner-write bits set.

@@ -2,6 +2,7 @@
 
 #include "core/storage/datafiles.h"
 #include "core/storage/pairedcommit.h"
+#include "core/storage/readbounds.h"
 #include "core/storage/safewrite.h"
 #include "core/storage/vault.h"
 
@@ -31,7 +32,8 @@ bool keepListBeforeRollForward(const DataFolder& folder, QStringList* notes)
         return true;
     QByteArray pending;
     QByteArray current;
-    if (!SafeWrite::readFile(folder.list.pendingPath(), &pending) || !SafeWrite::readFile(folder.list.path, &current))
+    if (!SafeWrite::readFile(folder.list.pendingPath(), &pending, folder.list.maxBytes)
+        || !SafeWrite::readFile(folder.list.path, &current, folder.list.maxBytes))
         return false;
     if (pending == current)
         return true;
@@ -43,7 +45,7 @@ bool keepListBeforeRollForward(const DataFolder& folder, QStringList* notes)
     const QString& passwordBackup = backups.at(1);
     QByteArray password;
     const bool passwordKept = QFileInfo(folder.password.path).isFile()
-                              && SafeWrite::readFile(folder.password.path, &password)
+                              && SafeWrite::readFile(folder.password.path, &password, folder.password.maxBytes)
                               && SafeWrite::replaceFile(passwordBackup, password);
     if (const StorageResult kept = SafeWrite::renameNoOverwrite(folder.list.path, listBackup); !kept.inPlace) {
         if (notes)
@@ -110,8 +112,8 @@ VaultFound inspectVault(const DataFolder& folder)
     if (!info.isFile())
         return {VaultState::Unreadable, QStringLiteral("it is no regular file")};
     QByteArray bytes;
-    if (auto read = SafeWrite::readFile(folder.vaultPath, &bytes); !read)
-        return {VaultState::Unreadable, read.error};
+    if (auto read = SafeWrite::readFile(folder.vaultPath, &bytes, ReadBounds::kList); !read)
+        return {VaultState::Unreadable, read.isTooLarge() ? QStringLiteral("it is ") + read.reason : read.error};
     const QByteArrayView magic("VELLAMAR-VAULT");
     if (!QByteArrayView(bytes).startsWith(magic))
         return {VaultState::Unreadable, QStringLiteral("it is not a sealed list of this program")};

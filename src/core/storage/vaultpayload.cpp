@@ -212,6 +212,8 @@ Decoded readRemovals(Reader& in, QList<Removal>* removals)
     qsizetype m = 0;
     if (!in.count(&m) || m > in.left() / kRemovalSize)
         return damaged(Damage::Truncated);
+    if (m > kMaxRemovals)
+        return damaged(Damage::TooManyRemovals);
     removals->reserve(m);
     for (qsizetype i = 0; i < m; ++i) {
         Removal& removal = removals->emplace_back();
@@ -281,6 +283,9 @@ StorageResult encode(const Contents& contents, SecretBytes* out)
     if (n > kMaxListings)
         return StorageResult::failure(
             QStringLiteral("The list holds %1 listings, more than %2.").arg(grouped(n), grouped(kMaxListings)));
+    if (contents.removals.size() > kMaxRemovals)
+        return StorageResult::failure(QStringLiteral("The list holds %1 removals, more than %2.")
+                                          .arg(grouped(contents.removals.size()), grouped(kMaxRemovals)));
     // At most a million listings of 4,140 bytes, so no sum below overflows.
     quint64 total = 2 * kCountSize + quint64(contents.removals.size()) * kRemovalSize;
     for (qsizetype i = 0; i < n; ++i) {
@@ -297,8 +302,7 @@ StorageResult encode(const Contents& contents, SecretBytes* out)
     if (const qsizetype repeated = firstRepeatedId(contents.removals))
         return StorageResult::failure(
             QStringLiteral("Removal %1: its id is that of an earlier removal.").arg(repeated));
-    if (contents.removals.size() > qsizetype(std::numeric_limits<quint32>::max())
-        || total > quint64(std::numeric_limits<qsizetype>::max()))
+    if (total > quint64(std::numeric_limits<qsizetype>::max()))
         return StorageResult::failure(QStringLiteral("The list is too large to be sealed."));
 
     SecretBytes bytes;
@@ -343,6 +347,8 @@ QString Decoded::describe() const
         return QStringLiteral("bytes are left over after the removals");
     case Damage::TooManyListings:
         return QStringLiteral("it holds more than %1 listings").arg(grouped(kMaxListings));
+    case Damage::TooManyRemovals:
+        return QStringLiteral("it holds more than %1 removals").arg(grouped(kMaxRemovals));
     case Damage::FieldTooLong:
         return where + QStringLiteral(" is longer than %1 bytes").arg(grouped(maxBytes(field)));
     case Damage::InvalidUtf8:

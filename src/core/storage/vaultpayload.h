@@ -31,6 +31,7 @@ inline constexpr qsizetype kMaxSiteBytes = 2048;
 inline constexpr qsizetype kMaxUserBytes = 1024;
 inline constexpr qsizetype kMaxPasswordBytes = 1024;
 inline constexpr qsizetype kMaxListings = 1000000;
+inline constexpr qsizetype kMaxRemovals = 1000000;
 inline constexpr int kKeptRemovalDays = 180;
 
 using Id = std::array<uchar, kIdSize>;
@@ -67,8 +68,9 @@ qsizetype maxBytes(Field field);
 // stale copy is left behind). Refuses, naming the listing by its number
 // (from 1) and the field, what decode() would call damage: a field over
 // its bound in UTF-8 bytes, a NUL or a lone surrogate in a field, more
-// than kMaxListings listings, an id used twice among the listings or among
-// the removals. On refusal *out is left as it was.
+// than kMaxListings listings or kMaxRemovals removals, an id used twice
+// among the listings or among the removals. On refusal *out is left as it
+// was.
 StorageResult encode(const Contents& contents, SecretBytes* out);
 
 enum class Damage {
@@ -76,6 +78,7 @@ enum class Damage {
     Truncated, // a count or a length runs past the payload
     LeftOver, // bytes after the removals
     TooManyListings, // more than kMaxListings
+    TooManyRemovals, // more than kMaxRemovals
     FieldTooLong,
     InvalidUtf8,
     NulInField,

@@ -29,6 +29,10 @@ std::optional<ListSession::Merged> openAndMerge(ListSession& session, const QStr
 {
     bool opened = false;
     ListSession::Merged merged = session.mergeFile(path, std::nullopt, &opened);
+    if (!merged.read) {
+        MsgBox::show(QStringLiteral("%1\rIt was not merged, and stays as it is.").arg(merged.read.error), caption);
+        return std::nullopt;
+    }
     if (!opened) {
         if (std::optional<QString> beside = SyncConflicts::companionPassword(session.folder(), path)) {
             merged = session.mergeFile(path, beside, &opened);

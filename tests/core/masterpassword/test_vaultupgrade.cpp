@@ -8,6 +8,9 @@
 #include "support/listrecords.h"
 #include "support/tempappdir.h"
 
+#include <QDir>
+#include <QtEndian>
+
 namespace {
 
 // Cheap, but above libsodium's minimums: what "today" writes in these tests.
@@ -103,6 +106,51 @@ TEST_F(VaultUpgradeTest, AWrongEntryChangesNothing)
     Vault::Session session;
     EXPECT_FALSE(StrongProtection::unlock(folder(), "wrong", &session).opened);
     EXPECT_EQ(snapshot(), before);
+}
+
+// A payload that opens, so the entry was right, but reads as damage: the
+// vault is kept as found and the load names the damage; nothing is sealed
+// again before the payload was read whole.
+TEST_F(VaultUpgradeTest, TheWeakDamagedVaultIsLeftByteForByte)
+{
+    const auto u32 = [](quint32 value) {
+        QByteArray bytes(4, Qt::Uninitialized);
+        qToLittleEndian<quint32>(value, bytes.data());
+        return bytes;
+    };
+    const QByteArray listingStart = QByteArray(16, '\x07') + QByteArray(8, '\x01') + QByteArray(8, '\x02');
+    const struct {
+        const char* name;
+        QByteArray payload;
+        const char* damage;
+    } cases[] = {
+        {"invalid UTF-8", u32(1) + listingStart + u32(1) + "s" + u32(1) + "\xff" + u32(1) + "p" + u32(0),
+         "listing 1: the user name is not valid UTF-8"},
+        {"a length past the end", u32(1) + listingStart + u32(100) + "0123456789",
+         "listing 1: the site runs past the end of the list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolder();
+        StrongProtection::setNewVaultParamsForTesting(kToday);
+        const Vault::Params weak = Vault::minimumParams();
+        const Vault::Salt salt = Vault::newSalt();
+        const auto key = Vault::deriveFromPassword(QStringLiteral("pw"), weak, salt, Vault::kVersion2);
+        ASSERT_TRUE(key);
+        writeFile("kxplst.vault", Vault::seal(c.payload, *key, weak, salt, Vault::kVersion2));
+        const auto before = snapshot();
+        restartFolder();
+        Vault::Session session;
+        const StrongProtection::Unlocked unlocked = StrongProtection::unlock(folder(), QStringLiteral("pw"), &session);
+        EXPECT_TRUE(unlocked.opened) << "the entry is right";
+        EXPECT_EQ(snapshot(), before);
+        QList<Listing> listings;
+        const StorageResult loaded = VaultList::load(folder(), session, &listings);
+        EXPECT_FALSE(loaded.ok);
+        EXPECT_EQ(loaded.error, QStringLiteral("Could not open \"%1\": it is damaged: %2.")
+                                    .arg(QDir::toNativeSeparators(path("kxplst.vault")), QLatin1String(c.damage)));
+        EXPECT_EQ(snapshot(), before);
+    }
 }
 
 TEST_F(VaultUpgradeTest, FailingOrKilledAtAnyStepTheUnlockOpensAndTheVaultStaysOneThatOpens)

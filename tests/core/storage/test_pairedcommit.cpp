@@ -1,6 +1,7 @@
 #include "core/storage/datafiles.h"
 #include "core/storage/filecipher.h"
 #include "core/storage/pairedcommit.h"
+#include "core/storage/readbounds.h"
 #include "support/faultinjection.h"
 #include "support/tempappdir.h"
 
@@ -23,7 +24,7 @@ protected:
     {
         const QByteArray password = readDeciphered("kxpwfl.ene", "sx8peu3");
         SecretBytes list;
-        EXPECT_TRUE(DataFiles::readPlainAt(PairedCommit::listReadPath(folder()), password, &list));
+        EXPECT_TRUE(DataFiles::readPlainAt(PairedCommit::listReadPath(folder()), password, &list, ReadBounds::kList));
         return {password, list.bytes()};
     }
     const std::pair<QByteArray, QByteArray> kOld {"old", "old list"};

@@ -316,6 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
                            Damage::Truncated, 0, Field::None},
         PayloadDamageCase {"RemovalCountAllOnes", [] { return u32Bytes(0) + u32Bytes(0xffffffff) + removalBytes(1); },
                            Damage::Truncated, 0, Field::None},
+        PayloadDamageCase {"OneRemovalOverAMillion",
+                           [] { return u32Bytes(0) + u32Bytes(1000001) + QByteArray(1000001 * 24, '\0'); },
+                           Damage::TooManyRemovals, 0, Field::None},
         PayloadDamageCase {"OneByteLeftOver", [] { return goodPayload() + '\0'; }, Damage::LeftOver, 0, Field::None},
         PayloadDamageCase {"UncountedRemovalLeftOver", [] { return goodPayload() + removalBytes(9); }, Damage::LeftOver,
                            0, Field::None},
@@ -428,6 +431,9 @@ TEST(VaultPayloadDamage, DescriptionsNameTheListingAndField)
     const QByteArray longSite = payloadBytes({listingBytes(1, QByteArray(2049, 's'), "u", "p")}, {});
     EXPECT_EQ(VaultPayload::decode(longSite, &out).describe().toStdString(),
               "listing 1: the site is longer than 2,048 bytes");
+    const QByteArray manyRemovals = u32Bytes(0) + u32Bytes(1000001) + QByteArray(1000001 * 24, '\0');
+    EXPECT_EQ(VaultPayload::decode(manyRemovals, &out).describe().toStdString(),
+              "it holds more than 1,000,000 removals");
 }
 
 // ---- what encode refuses ------------------------------------------------------------
@@ -491,7 +497,10 @@ INSTANTIATE_TEST_SUITE_P(
                            "Removal 2: its id is that of an earlier removal."},
         EncodeRefusalCase {"OneListingOverAMillion",
                            [](Contents& c) { c.entries.resize(VaultPayload::kMaxListings + 1); },
-                           "The list holds 1,000,001 listings, more than 1,000,000."}),
+                           "The list holds 1,000,001 listings, more than 1,000,000."},
+        EncodeRefusalCase {"OneRemovalOverAMillion",
+                           [](Contents& c) { c.removals.resize(VaultPayload::kMaxRemovals + 1); },
+                           "The list holds 1,000,001 removals, more than 1,000,000."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the key input ------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "gui/listings/listfixture.h"
 #include "gui/ui/msgbox.h"
 #include "gui/ui/passwordprompt.h"
+#include "support/sparsefiles.h"
 
 #include <QDir>
 
@@ -91,6 +92,31 @@ TEST_F(ConflictCopiesTest, ADeclinedCopyStaysAndIsOfferedAgain)
         list = nullptr;
         settle();
     }
+}
+
+// A copy too large to open is named as such, never read into memory, and
+// stays as found; the list goes on.
+TEST_F(ConflictCopiesTest, ACopyTooLargeToOpenIsNamedAndStays)
+{
+    const QString huge = QStringLiteral("kxplst.sync-conflict-20261210-101500-ABCDEFG.vault");
+    ASSERT_TRUE(SparseFiles::make(path(huge), SparseFiles::k30GB));
+    int asked = 0;
+    PasswordPrompt::setAnswerForTesting([&](const QString&) -> std::optional<QString> {
+        ++asked;
+        return std::nullopt;
+    });
+    MsgBox::setAnswerForTesting(true);
+    messages.clear();
+    openWithListings(2);
+    EXPECT_EQ(asked, 0);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].caption, "Conflict Copy Found");
+    EXPECT_EQ(messages[1], (Message {QStringLiteral("\"%1\" is too large to open (30 GB; at most 256 MB).\rIt was not "
+                                                    "merged, and stays as it is.")
+                                         .arg(QDir::toNativeSeparators(path(huge))),
+                                     QStringLiteral("Conflict Copy Found")}));
+    EXPECT_EQ(grid()->Rows() - 1, 2);
+    EXPECT_EQ(QFileInfo(path(huge)).size(), SparseFiles::k30GB);
 }
 
 TEST_F(ConflictCopiesTest, MergeFromAVaultElsewhereAsksForItsPassword)
