@@ -124,6 +124,8 @@ public:
         // mergeFile: the file could not be read (too large to open, or a
         // fault); it is left as found.
         StorageResult read;
+        // mergeFile: what shows the file damaged, so that no password opens it.
+        QString damage;
     };
     // Whether the disk holds what this session has not taken in: another
     // version of the list, another password file, or a vault that appeared

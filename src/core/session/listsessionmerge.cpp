@@ -552,6 +552,8 @@ ListSession::Merged ListSession::mergeFile(const QString& path, const std::optio
     if (!theirs.ok) {
         if (theirs.outOfMemory)
             unread.read = StorageResult::noMemoryFor(path, file.size());
+        if (theirs.refusal == OtherVersion::Refusal::Damaged)
+            unread.damage = theirs.why;
         return unread;
     }
     *opened = true;

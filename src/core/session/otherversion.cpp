@@ -75,7 +75,13 @@ Opened openVault(QByteArrayView file, const Vault::Session& key)
     // Another salt or version: sealed under a password set elsewhere.
     if (header.header.version != key.version || header.header.salt != key.salt)
         return {};
-    return openWith(file, key.key, key.version);
+    Opened opened = openWith(file, key.key, key.version);
+    // Every change of password takes a fresh salt: bytes under this salt
+    // that this key does not open were cut short or changed, not sealed
+    // under another password.
+    if (opened.refusal == Refusal::OtherKey && !opened.outOfMemory)
+        return refused(Refusal::Damaged, QStringLiteral("it was cut short or changed"));
+    return opened;
 }
 
 Opened openVault(QByteArrayView file, const QString& password)

@@ -147,7 +147,13 @@ StorageResult decide(const DataFolder& folder, Path* path)
     // A vault is opened by its password alone, whatever the other files say;
     // one that cannot be read never leads to a set-up that would bury it.
     if (const VaultFound vault = inspectVault(folder); vault.state != VaultState::Absent) {
-        if (vault.state == VaultState::Sealed || hasPair(folder)) {
+        // A damaged vault beside a copy this program sealed when it could
+        // not write over another version: the password may open the copy.
+        const bool copyMayOpen = vault.state == VaultState::Damaged
+                                 && !QDir(QFileInfo(folder.vaultPath).absolutePath())
+                                         .entryList({QStringLiteral("kxplst-conflict-*.vault")}, QDir::Files)
+                                         .isEmpty();
+        if (vault.state == VaultState::Sealed || hasPair(folder) || copyMayOpen) {
             *path = Path::Unlock;
             return StorageResult::success();
         }

@@ -1,5 +1,6 @@
 #include "gui/listings/conflictcopies.h"
 
+#include "core/session/copyinspection.h"
 #include "core/session/listsession.h"
 #include "core/session/syncconflicts.h"
 #include "core/storage/safewrite.h"
@@ -23,6 +24,23 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// A copy no password opens is kept aside under a name never offered again.
+void keepDamagedAside(const QString& path, const QString& why)
+{
+    const QString aside = SyncConflicts::damagedPath(path);
+    if (const StorageResult moved = SafeWrite::renameNoOverwrite(path, aside); !moved.inPlace) {
+        MsgBox::show(QStringLiteral("\"%1\" is a damaged copy of your list (%2), so it cannot be merged. It stays "
+                                    "where it is (%3).")
+                         .arg(shown(path), why, moved.error),
+                     QStringLiteral("Conflict Copy Found"));
+        return;
+    }
+    MsgBox::show(QStringLiteral("\"%1\" is a damaged copy of your list (%2), so it cannot be merged. It was kept as "
+                                "\"%3\" and is not offered again.")
+                     .arg(shown(path), why, QFileInfo(aside).fileName()),
+                 QStringLiteral("Conflict Copy Found"));
+}
+
 // Opens path with the key in memory, a password file beside it, or a
 // password the user gives, and merges it in; nothing when the user gave up.
 std::optional<ListSession::Merged> openAndMerge(ListSession& session, const QString& path, const QString& caption)
@@ -31,6 +49,10 @@ std::optional<ListSession::Merged> openAndMerge(ListSession& session, const QStr
     ListSession::Merged merged = session.mergeFile(path, std::nullopt, &opened);
     if (!merged.read) {
         MsgBox::show(QStringLiteral("%1\rIt was not merged, and stays as it is.").arg(merged.read.error), caption);
+        return std::nullopt;
+    }
+    if (!merged.damage.isEmpty()) {
+        keepDamagedAside(path, merged.damage);
         return std::nullopt;
     }
     if (!opened) {
@@ -73,6 +95,14 @@ bool saveMerge(ListSession& session, PasswordGrid& grid, const ListSession::Merg
 void offer(ListSession& session, PasswordGrid& grid)
 {
     for (const QString& path : SyncConflicts::find(session.folder())) {
+        const CopyInspection::Found found = CopyInspection::inspect(path);
+        // Left for the newer release that saved it.
+        if (found.state == CopyInspection::State::Newer)
+            continue;
+        if (found.state == CopyInspection::State::Damaged) {
+            keepDamagedAside(path, found.why);
+            continue;
+        }
         if (!MsgBox::ask(QStringLiteral("\"%1\" is another version of your list, left when two computers changed it "
                                         "at once.\r\rMerge it into your list? It is kept as a backup afterwards.")
                              .arg(shown(path)),
@@ -82,15 +112,20 @@ void offer(ListSession& session, PasswordGrid& grid)
             openAndMerge(session, path, QStringLiteral("Conflict Copy Found"));
         if (!merged || !saveMerge(session, grid, *merged, path))
             continue;
-        // Kept under a backup name, never deleted.
+        // Kept under a backup name, never deleted; a password file that
+        // came with it goes with it, under the same stamp.
         const QString suffix = QStringLiteral(".") + QFileInfo(path).suffix().toLower();
-        const QString backup = backupPaths({QFileInfo(path).dir().filePath(QStringLiteral("kxplst-backup-")), suffix},
-                                           QDateTime::currentDateTime())
-                                   .value(0);
-        if (auto moved = SafeWrite::renameNoOverwrite(path, backup); !moved.inPlace)
+        const QString companion = suffix == QLatin1String(".ene") ? SyncConflicts::companionOf(path) : QString();
+        const QStringList backup =
+            backupPaths({QFileInfo(path).dir().filePath(QStringLiteral("kxplst-backup-")), suffix,
+                         QFileInfo(path).dir().filePath(QStringLiteral("kxpwfl-backup-")), QStringLiteral(".ene")},
+                        QDateTime::currentDateTime());
+        if (auto moved = SafeWrite::renameNoOverwrite(path, backup.value(0)); !moved.inPlace)
             MsgBox::show(QStringLiteral("\"%1\" was merged but stays where it is (%2): it will be offered again.")
                              .arg(shown(path), moved.error),
                          kCaption);
+        else if (!companion.isEmpty())
+            SafeWrite::renameNoOverwrite(companion, backup.value(1));
     }
 }
 

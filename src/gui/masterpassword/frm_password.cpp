@@ -2,6 +2,7 @@
 
 #include "core/masterpassword/strongprotection.h"
 #include "core/session/listsession.h"
+#include "core/session/owncopies.h"
 #include "core/storage/datafiles.h"
 #include "core/storage/secrettext.h"
 #include "core/storage/startup.h"
@@ -12,6 +13,7 @@
 #include "gui/ui/msgbox.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,8 +32,9 @@ frm_password::frm_password(ListSession& session, std::function<bool()> openList,
     Command2 = Forms::addButton(this, "Command2", QStringLiteral("Cancel"), 2160, 840, 1215, 375);
 
     Forms::setTabOrder({txt_password, Command1, Command2});
-    // A vault's password may be longer than the list file's.
-    if (Startup::inspectVault(session.folder()).state == Startup::VaultState::Sealed)
+    // A vault's password may be longer than the list file's; so may a
+    // sealed copy's that stands in for a damaged vault.
+    if (Startup::inspectVault(session.folder()).state != Startup::VaultState::Absent)
         PasswordBoxes::takeSealedPasswords({txt_password});
 
     connect(Command1, &QPushButton::clicked, this, &frm_password::Command1_Click);
@@ -72,6 +75,8 @@ void frm_password::Command1_Click()
     }
     // Beside a vault, half a pair opens nothing.
     if (vault.state != Startup::VaultState::Absent && !Startup::hasPair(folder)) {
+        if (offerOwnCopy(entry))
+            return;
         if (vault.state == Startup::VaultState::Sealed)
             refuse();
         else
@@ -89,7 +94,47 @@ void frm_password::Command1_Click()
         openAndTell(notes);
         return;
     }
+    if (offerOwnCopy(entry))
+        return;
     refuse();
+}
+
+bool frm_password::offerOwnCopy(const QString& entry)
+{
+    // A vault of a newer release is never moved aside.
+    const Startup::VaultFound vault = Startup::inspectVault(m_session.folder());
+    if (vault.state == Startup::VaultState::Unreadable)
+        return false;
+    const std::optional<OwnCopies::Copy> copy = m_session.ownCopyOpenedBy(entry);
+    if (!copy)
+        return false;
+    const DataFolder& folder = m_session.folder();
+    const QString list = QFileInfo(copy->sealed ? folder.vaultShownPath() : folder.list.shownPath).fileName();
+    const QString copyName = QFileInfo(copy->path).fileName();
+    // Not a wrong entry: the password opens the list as this computer last
+    // saved it.
+    if (!MsgBox::ask(QStringLiteral("This password does not open \"%1\", but it opens \"%2\": your list as this "
+                                    "computer saved it beside another version it could not write over.\r\rMake "
+                                    "\"%2\" your list? \"%1\" is kept aside first.")
+                         .arg(list, copyName),
+                     QStringLiteral("Enter Password"), MsgBox::Default::Yes)) {
+        txt_password->clear();
+        txt_password->setFocus();
+        return true;
+    }
+    const OwnCopies::Made made = OwnCopies::makeItTheList(folder, *copy);
+    if (!made.result) {
+        MsgBox::show(
+            QStringLiteral("\"%1\" could not become your list: %2\rNothing was lost.").arg(copyName, made.result.error),
+            QStringLiteral("Enter Password"));
+        txt_password->clear();
+        txt_password->setFocus();
+        return true;
+    }
+    m_startNotes.append(made.note);
+    // The entry opens the list now.
+    Command1_Click();
+    return true;
 }
 
 void frm_password::tellDamage(const Startup::VaultFound& vault)

@@ -119,6 +119,53 @@ TEST_F(ConflictCopiesTest, ACopyTooLargeToOpenIsNamedAndStays)
     EXPECT_EQ(QFileInfo(path(huge)).size(), SparseFiles::k30GB);
 }
 
+// A copy that no password can open is said to be damaged, kept aside once
+// and never offered again; one a newer release saved is left to it.
+TEST_F(ConflictCopiesTest, ADamagedCopyIsKeptAsideOnceAndANewerOneLeftAlone)
+{
+    StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+    ListSession sealer(folder());
+    auto fresh = StrongProtection::newSession(QStringLiteral("Mk1"));
+    StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+    ASSERT_TRUE(fresh);
+    QByteArray sealed;
+    ASSERT_TRUE(VaultList::seal({{QStringLiteral("www.laptop.example"), QStringLiteral("l"), QStringLiteral("p")}},
+                                *fresh, &sealed));
+    QByteArray newer = sealed;
+    newer[14] = 3;
+    const QString damagedVault = QStringLiteral("kxplst.sync-conflict-20261210-101500-ABCDEFG.vault");
+    const QString damagedList = QStringLiteral("kxplst (Desk's conflicted copy 2026-12-10).ene");
+    const QString newerVault = QStringLiteral("kxplst.sync-conflict-20261211-090000-ABCDEFG.vault");
+    writeFile(damagedVault, sealed.left(80));
+    writeFile(damagedList, laptopList().chopped(7));
+    writeFile(newerVault, newer);
+    PasswordPrompt::setAnswerForTesting([](const QString&) -> std::optional<QString> {
+        ADD_FAILURE() << "no password can open a damaged copy";
+        return std::nullopt;
+    });
+    MsgBox::setAnswerForTesting(true);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "first start" : "second start");
+        messages.clear();
+        openWithListings(2);
+        EXPECT_EQ(messages.size(), start == 0 ? 2 : 0) << "told once, never asked about";
+        for (const Message& message : messages) {
+            EXPECT_EQ(message.caption, "Conflict Copy Found");
+            EXPECT_TRUE(message.text.contains("is a damaged copy of your list")) << qPrintable(message.text);
+            EXPECT_TRUE(message.text.contains("kxplst-damaged-")) << qPrintable(message.text);
+        }
+        EXPECT_EQ(grid()->Rows() - 1, 2);
+        delete list;
+        list = nullptr;
+        settle();
+    }
+    EXPECT_FALSE(exists(damagedVault));
+    EXPECT_FALSE(exists(damagedList));
+    const QStringList aside = files().filter(QRegularExpression("^kxplst-damaged-\\d{8}-\\d{6}\\.(vault|ene)$"));
+    ASSERT_EQ(aside.size(), 2) << qPrintable(files().join(' '));
+    EXPECT_EQ(readFile(newerVault), newer) << "a newer release's copy stays as it is";
+}
+
 TEST_F(ConflictCopiesTest, MergeFromAVaultElsewhereAsksForItsPassword)
 {
     QTemporaryDir elsewhere;
