@@ -19,7 +19,7 @@ inline constexpr qint64 kList = 256 * kMB;
 // The master-password file and the start-up record: 25 bytes when real.
 inline constexpr qint64 kSmallFile = 512;
 // "vellamar.ini": a few hundred bytes when real.
-inline constexpr qint64 kOptions = 64 * 1024;
+inline constexpr qint64 kOptions = kMB;
 // "vellamar.lock": a process id, a program and a host name and two ids.
 inline constexpr qint64 kLock = 4096;
 

@@ -1,4 +1,5 @@
 #include "core/options/optionsstore.h"
+#include "core/storage/readbounds.h"
 #include "core/storage/safewrite.h"
 #include "support/tempappdir.h"
 
@@ -162,7 +163,9 @@ TEST_F(OptionsStoreTest, UnreadableOrDamagedFileGivesTheDefaults)
         {"a folder in its place", [this] { ASSERT_TRUE(QDir(dir.path()).mkdir("vellamar.ini")); }},
         {"binary garbage", [this] { writeFile("vellamar.ini", QByteArray(300, '\x01')); }},
         {"far too large",
-         [this] { writeFile("vellamar.ini", "[Options]\nIdleLockMinutes=5\n" + QByteArray(100000, ' ')); }},
+         [this] {
+             writeFile("vellamar.ini", "[Options]\nIdleLockMinutes=5\n" + QByteArray(ReadBounds::kOptions, ' '));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
