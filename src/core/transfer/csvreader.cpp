@@ -21,14 +21,15 @@ int lineAt(QByteArrayView bytes, qsizetype offset)
     return line;
 }
 
-// The first line that is not UTF-8; a character never spans a line end.
+// The first line that is not UTF-8; a character never spans a line end,
+// whichever of LF, CRLF or CR ends the lines.
 int firstNonUtf8Line(QByteArrayView bytes)
 {
     qsizetype begin = 0;
     while (begin < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', begin);
-        if (end < 0)
-            end = bytes.size();
+        qsizetype end = begin;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
         if (!Utf8::isValid(bytes.sliced(begin, end - begin)))
             return lineAt(bytes, begin);
         begin = end + 1;

@@ -72,6 +72,8 @@ TEST(CsvReaderTest, ReadsTheTrickyCases)
          "begins on line 2 has text after its closing quote"},
         {"invalid UTF-8", "a,b\n1,2\n\xC3\x28,x\n", {}, ',', "Line 3 is not UTF-8"},
         {"Latin-1 bytes", "a,b\ncaf\xE9,x\n", {}, ',', "Line 2 is not UTF-8"},
+        {"invalid UTF-8, CR line ends", "a,b\r1,2\r\xC3\x28,x\r", {}, ',', "Line 3 is not UTF-8"},
+        {"invalid UTF-8, CRLF line ends", "a,b\r\n1,2\r\n\xC3\x28,x\r\n", {}, ',', "Line 3 is not UTF-8"},
         {"NUL byte", QByteArray("a,b\n1,2\n3\0,4\n", 13), {}, ',', "Line 3 holds a NUL"},
     };
     for (const auto& c : cases) {
