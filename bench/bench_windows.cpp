@@ -14,7 +14,7 @@
 #include "gui/ui/msgbox.h"
 
 #include "benchlistings.h"
-#include "peakmemory.h"
+#include "support/peakmemory.h"
 
 #include <benchmark/benchmark.h>
 
