@@ -30,6 +30,19 @@ StorageResult couldNotKeep(const QString& path)
                                       .arg(nameOf(path)));
 }
 
+// The list file's cipher cannot tell a wrong password: under one a
+// character off, every listing deciphers to printable text, each a little
+// changed, and a password file may arrive well after its list. A version
+// another machine wrote under the password in force keeps listings of the
+// version both last shared; one that keeps none of them is taken to be
+// under another password and kept aside whole, never merged as garbage.
+bool keepsAListingOf(const QList<Listing>& base, const QList<Listing>& theirs)
+{
+    if (base.isEmpty() || theirs.isEmpty())
+        return true;
+    return ListMerge::mergeByContent(base, theirs).counts.added < theirs.size();
+}
+
 } // namespace
 
 void ListSession::setQuietIntervalForTesting(std::chrono::milliseconds interval)
@@ -187,9 +200,10 @@ bool ListSession::adoptOtherVersion(const QString& typed)
             return true;
         }
         theirs = OtherVersion::openListFile(file, typed);
-        if (!theirs.ok) {
+        if (!theirs.ok || !keepsAListingOf(m_base, theirs.listings)) {
             // The password is proven by its file; the list beside it is
-            // not whole and goes aside at the merge.
+            // not whole, or is an earlier one still under the password it
+            // replaced, and goes aside at the merge.
             setKey(SecretText(typed));
             m_rewritePair = false;
             m_lastMerge = mergeFromDisk();
@@ -285,8 +299,13 @@ QStringList ListSession::keepConflictCopy(const ConflictCopy& copy)
         written.append(names.value(0));
     }
     if (copy.passwordFile) {
-        if (!SafeWrite::replaceFile(names.value(1), *copy.passwordFile).inPlace)
+        if (!SafeWrite::replaceFile(names.value(1), *copy.passwordFile).inPlace) {
+            // Half a pair would be offered for merging without the file
+            // that tells its password: the version stays where it was.
+            for (const QString& path : written)
+                SafeWrite::removeFile(path);
             return {};
+        }
         written.append(names.value(1));
     }
     return written;
@@ -455,15 +474,24 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
     const bool noPasswordFile = !storedRead || stored.isEmpty();
     const bool sameKey = !noPasswordFile && passwordMatches(stored, password());
     wipeText(stored);
-    // From here on the password file as it is now has been dealt with.
+    // From here on the password file as it is now has been dealt with,
+    // unless what it belongs with could not be kept: the next try must
+    // see it as changed again, or the pair would be written over it.
+    const FileIdentity passwordSeenBefore = m_passwordSeen;
     FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &m_passwordSeen);
+    const auto notKept = [&](const QString& what) {
+        m_passwordSeen = passwordSeenBefore;
+        Merged failed;
+        failed.fault = couldNotKeep(what);
+        return failed;
+    };
     if (sameKey) {
         if (!listChanged) {
             m_seen = now;
             return merged;
         }
         OtherVersion::Opened theirs = OtherVersion::openListFile(file, password());
-        if (theirs.ok) {
+        if (theirs.ok && keepsAListingOf(m_base, theirs.listings)) {
             merged = takeIn(std::move(theirs), nameOf(path));
             m_seen = now;
             return merged;
@@ -483,10 +511,8 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
         const QStringList kept = SafeWrite::readFile(m_folder.password.path, &theirPasswordFile, ReadBounds::kSmallFile)
                                      ? keepConflictCopy({std::nullopt, theirPasswordFile, false})
                                      : QStringList();
-        if (kept.isEmpty()) {
-            merged.fault = couldNotKeep(m_folder.password.path);
-            return merged;
-        }
+        if (kept.isEmpty())
+            return notKept(m_folder.password.path);
         merged.keptAs = kept.value(0);
         merged.note = QStringLiteral("\"%1\" holds another master password (it may have been changed on another "
                                      "computer). It was kept as \"%2\", and your list is saved under your master "
@@ -499,16 +525,12 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
     // and this list written whole under the password in memory.
     const bool withPasswordFile = !sameKey && !noPasswordFile;
     QByteArray theirPasswordFile;
-    if (withPasswordFile && !SafeWrite::readFile(m_folder.password.path, &theirPasswordFile, ReadBounds::kSmallFile)) {
-        merged.fault = couldNotKeep(path);
-        return merged;
-    }
+    if (withPasswordFile && !SafeWrite::readFile(m_folder.password.path, &theirPasswordFile, ReadBounds::kSmallFile))
+        return notKept(path);
     const QStringList kept =
         keepConflictCopy({file, withPasswordFile ? std::optional<QByteArray>(theirPasswordFile) : std::nullopt, false});
-    if (kept.isEmpty()) {
-        merged.fault = couldNotKeep(path);
-        return merged;
-    }
+    if (kept.isEmpty())
+        return notKept(path);
     merged.keptAs = kept.value(0);
     m_rewritePair = m_rewritePair || !sameKey;
     merged.note = QStringLiteral("\"%1\" was replaced by another version, which does not open with your master "

@@ -73,9 +73,15 @@ Opened openVault(QByteArrayView file, const Vault::Session& key)
     if (auto refusal = refusalOfHeader(header))
         return std::move(*refusal);
     // Another salt or version: sealed under a password set elsewhere.
-    if (header.header.version != key.version || header.header.salt != key.salt)
+    if (header.header.version != key.version || header.header.salt != key.salt || header.header.params != key.params)
         return {};
-    return openWith(file, key.key, key.version);
+    Opened opened = openWith(file, key.key, key.version);
+    // A salt is drawn afresh with each new password, so the same salt and
+    // parameters mean the same key: what does not open was cut short or
+    // changed, and no password opens it.
+    if (!opened.ok && opened.refusal == Refusal::OtherKey && !opened.outOfMemory)
+        return refused(Refusal::Damaged, QStringLiteral("it was cut short or changed after it was sealed"));
+    return opened;
 }
 
 Opened openVault(QByteArrayView file, const QString& password)
