@@ -562,6 +562,12 @@ ListSession::Merged ListSession::mergeFile(const QString& path, const std::optio
             const std::optional<QString> belongsWith = SyncConflicts::passwordOf(m_folder, path);
             if (belongsWith && passwordMatches(*belongsWith, this->password()))
                 theirs = OtherVersion::openListFile(file, this->password());
+            // Without a companion only the time tells that the password
+            // file in use is the copy's, and its own may not have come yet:
+            // one that keeps none of this list's listings is asked about.
+            if (theirs.ok && SyncConflicts::companionOf(path).isEmpty() && !keepsAListingOf(m_listings, theirs.listings)
+                && !keepsAListingOf(m_base, theirs.listings))
+                theirs = {};
         }
     } else if (sealed) {
         run([&] { theirs = OtherVersion::openVault(file, *password); });

@@ -199,6 +199,43 @@ TEST_F(SyncedFolderTest, AConflictCopyOpensOnlyUnderItsOwnPasswordFile)
     }
 }
 
+// A sync tool's copy of the list alone is taken to be under the password
+// file in use, unless that changed after it; the laptop's under the
+// near-miss password, its password file not come yet, is not merged as
+// garbage on that ground: its own password opens it.
+TEST_F(SyncedFolderTest, ACopyOfTheListAloneIsNeverMergedAsGarbage)
+{
+    const QString copy = QStringLiteral("kxplst (Desk's conflicted copy 2026-12-01).ene");
+    const struct {
+        const char* name;
+        bool nearMiss;
+    } cases[] = {
+        {"under the password in use", false},
+        {"under the near-miss password", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(false);
+        const Files theirs = laptopWrites([&] {
+            add(laptop, "laptop");
+            EXPECT_TRUE(c.nearMiss ? laptop.changePassword(kNear).newPasswordInForce : bool(laptop.save()));
+        });
+        writeFile(copy, theirs.value("kxplst.ene"));
+        add(desk, "desk");
+        bool opened = false;
+        desk.mergeFile(path(copy), std::nullopt, &opened);
+        EXPECT_EQ(opened, !c.nearMiss);
+        EXPECT_EQ(lines(desk.listings()), c.nearMiss ? kOurs : kBoth);
+        if (c.nearMiss) {
+            desk.mergeFile(path(copy), kNear, &opened);
+            EXPECT_TRUE(opened);
+            EXPECT_EQ(lines(desk.listings()), kBoth);
+        }
+        ASSERT_TRUE(desk.save());
+        EXPECT_EQ(openedWith(kDesk), kBoth);
+    }
+}
+
 // The laptop's whole pair arrives under the near-miss password: it is kept
 // as a conflict pair and the desk's list written under the desk's.
 TEST_F(SyncedFolderTest, APairUnderANearMissPasswordIsKeptWhole)
@@ -694,7 +731,7 @@ TEST_F(SyncedFolderTest, AChangeOfPasswordMergesOwnCopiesFirst)
 // files stay as they were, and the list stays open with its changes.
 TEST_F(SyncedFolderTest, AnOtherVersionThatCannotBeKeptAsideStopsTheSave)
 {
-    enum class Arrives { Pair, PasswordFile, Damaged, Newer, TooLarge };
+    enum class Arrives { Pair, PasswordFile, ListAlone, Damaged, Newer, TooLarge };
     const struct {
         const char* name;
         bool strong;
@@ -707,6 +744,7 @@ TEST_F(SyncedFolderTest, AnOtherVersionThatCannotBeKeptAsideStopsTheSave)
         // its password file's fails.
         {"a pair under another password, its password file's copy", false, Arrives::Pair, Attendance::Unattended, 4},
         {"a password file alone", false, Arrives::PasswordFile, Attendance::Unattended, 1},
+        {"a list under the near-miss password alone", false, Arrives::ListAlone, Attendance::Unattended, 1},
         {"a damaged list file", false, Arrives::Damaged, Attendance::Unattended, 1},
         {"a list file too large", false, Arrives::TooLarge, Attendance::Unattended, 1},
         {"a vault under another password, attended", true, Arrives::Pair, Attendance::Attended, 1},
@@ -728,6 +766,12 @@ TEST_F(SyncedFolderTest, AnOtherVersionThatCannotBeKeptAsideStopsTheSave)
             break;
         case Arrives::PasswordFile:
             arrive("kxpwfl.ene", theirs.value("kxpwfl.ene"));
+            all = kOurs;
+            break;
+        case Arrives::ListAlone:
+            // Its password file never comes here: nothing tells its
+            // password, and it is kept aside for the user to give it.
+            arrive(list, theirs.value(list));
             all = kOurs;
             break;
         case Arrives::Damaged:
@@ -758,10 +802,11 @@ TEST_F(SyncedFolderTest, AnOtherVersionThatCannotBeKeptAsideStopsTheSave)
         EXPECT_EQ(lines(desk.listings()), kOurs);
         // Once the folder can be written again, the save goes through.
         ASSERT_TRUE(desk.save(c.attendance));
-        if (c.arrives == Arrives::PasswordFile) {
-            const QStringList kept = named("^kxpwfl-conflict-");
+        if (c.arrives == Arrives::PasswordFile || c.arrives == Arrives::ListAlone) {
+            const QString name = c.arrives == Arrives::PasswordFile ? QStringLiteral("kxpwfl.ene") : list;
+            const QStringList kept = named(QLatin1Char('^') + name.left(6) + QStringLiteral("-conflict-"));
             ASSERT_EQ(kept.size(), 1) << qPrintable(files().join(' '));
-            EXPECT_EQ(readFile(kept.value(0)), theirs.value("kxpwfl.ene"));
+            EXPECT_EQ(readFile(kept.value(0)), theirs.value(name));
         }
         expectNothingLost(kDesk, kOurs, all);
     }
