@@ -190,7 +190,11 @@ bool ListSession::adoptOtherVersion(const QString& typed)
         // password is in force: the list file's cipher cannot tell.
         if (!readOnceThePairIsQuiet(&now, &file) || !DataFiles::storedPasswordIs(m_folder, typed))
             return false;
-        if (!now.present || now.sameVersion(m_seen)) {
+        // The version read at unlock may be under typed (see
+        // mergeListFileFromDisk): then it is taken in under it.
+        const bool readUnderTyped =
+            now.present && now.sameVersion(m_seen) && OtherVersion::listFileFitsBetter(file, typed, password());
+        if (!now.present || (now.sameVersion(m_seen) && !readUnderTyped)) {
             // Only the password changed here yet: the list goes on under it,
             // and the next save writes it so.
             setKey(SecretText(typed));
@@ -200,7 +204,7 @@ bool ListSession::adoptOtherVersion(const QString& typed)
             return true;
         }
         theirs = OtherVersion::openListFile(file, typed);
-        if (!theirs.ok || !keepsAListingOf(m_base, theirs.listings)) {
+        if (!theirs.ok || (!readUnderTyped && !keepsAListingOf(m_base, theirs.listings))) {
             // The password is proven by its file; the list beside it is
             // not whole, or is an earlier one still under the password it
             // replaced, and goes aside at the merge.
@@ -473,6 +477,11 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
     const bool storedRead = bool(DataFiles::readStoredPassword(m_folder, &stored));
     const bool noPasswordFile = !storedRead || stored.isEmpty();
     const bool sameKey = !noPasswordFile && passwordMatches(stored, password());
+    // The list read at unlock may have been the other machine's, come
+    // before the password file it was written under: then it goes aside
+    // with that file, never written over as if it were this one's.
+    const bool listUnderStored = !sameKey && !noPasswordFile && !listChanged && now.present
+                                 && OtherVersion::listFileFitsBetter(file, stored, password());
     wipeText(stored);
     // From here on the password file as it is now has been dealt with,
     // unless what it belongs with could not be kept: the next try must
@@ -499,7 +508,7 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
         if (theirs.refusal == OtherVersion::Refusal::Damaged)
             return keepDamagedAside(file, now, theirs.why);
     }
-    if (!listChanged) {
+    if (!listChanged && !listUnderStored) {
         // Only the password file changed: the list on disk is the version
         // this one grew from. The password file goes aside, should its
         // password be wanted; the pair is written again under this one.

@@ -6,6 +6,7 @@
 #include "core/storage/filecipher.h"
 #include "core/storage/secretbytes.h"
 
+#include <algorithm>
 #include <functional>
 #include <new>
 
@@ -127,6 +128,24 @@ Opened openListFile(QByteArrayView file, QStringView password)
         deciphered.refusal = Refusal::None;
         return deciphered;
     });
+}
+
+bool listFileFitsBetter(QByteArrayView file, QStringView candidate, QStringView current)
+{
+    if (!openListFile(file, candidate).ok)
+        return false;
+    const auto spacesUnder = [&](QStringView password) -> qsizetype {
+        const auto key = CipherKeyOf(password);
+        if (!key)
+            return -1;
+        const SecretBytes plain = Decipher(file, *key);
+        return std::count(plain.bytes().cbegin(), plain.bytes().cend(), ' ');
+    };
+    try {
+        return spacesUnder(candidate) > spacesUnder(current);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 } // namespace OtherVersion

@@ -345,6 +345,42 @@ TEST_F(SyncedFolderTest, AListArrivingBeforeItsPasswordFileIsNeverMergedAsGarbag
     }
 }
 
+// The laptop's list came while the desk's program was closed, its new
+// password file not yet: the desk's unlock reads the list under the desk's
+// password, as nothing tells otherwise. When the password file comes, that
+// list is never written over as if it were the desk's: it goes aside with
+// its password file, or, that password given, is taken in under it.
+TEST_F(SyncedFolderTest, AListReadBeforeItsPasswordFileCameIsNeverWrittenOver)
+{
+    const QStringList laptops {"one|p", "two|p", "three|p", "laptop|p"};
+    for (const bool adopt : {true, false}) {
+        SCOPED_TRACE(adopt ? "its password given" : "unattended");
+        start(false);
+        const Files theirs = laptopChangesPassword();
+        desk.setFolder(folder());
+        arrive("kxplst.ene", theirs.value("kxplst.ene"));
+        ASSERT_TRUE(desk.unlockPair(kDesk).opened);
+        ASSERT_TRUE(desk.load());
+        arrive("kxpwfl.ene", theirs.value("kxpwfl.ene"));
+        if (adopt) {
+            EXPECT_NE(desk.otherVersionOnDisk(), ListSession::OtherVersionKind::None);
+            ASSERT_TRUE(desk.adoptOtherVersion(kNear));
+            ASSERT_TRUE(desk.save());
+            const QStringList opened = openedWith(kNear);
+            for (const QString& line : laptops)
+                EXPECT_TRUE(opened.contains(line)) << qPrintable(line) << " is not in " << qPrintable(opened.join(' '));
+            continue;
+        }
+        ASSERT_TRUE(desk.save(Attendance::Unattended));
+        const QStringList copies = named("-conflict-");
+        ASSERT_EQ(copies.size(), 2) << qPrintable(files().join(' '));
+        EXPECT_EQ(readFile(copies.filter("kxplst").value(0)), theirs.value("kxplst.ene"));
+        EXPECT_EQ(readFile(copies.filter("kxpwfl").value(0)), theirs.value("kxpwfl.ene"));
+        EXPECT_EQ(lines(OtherVersion::openListFile(readFile(copies.filter("kxplst").value(0)), kNear).listings),
+                  laptops);
+    }
+}
+
 // The laptop's new password file is there with its list, or with the list
 // it saved before, still under the old password; the desk's user gives the
 // laptop's password: the two lists merge and go on under it, and the
