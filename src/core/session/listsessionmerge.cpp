@@ -30,6 +30,19 @@ StorageResult couldNotKeep(const QString& path)
                                       .arg(nameOf(path)));
 }
 
+// The list file's cipher cannot tell a wrong password: under one a
+// character off, every listing deciphers to printable text, each a little
+// changed, and a password file may arrive well after its list. A version
+// another machine wrote under the password in force keeps listings of the
+// version both last shared; one that keeps none of them is taken to be
+// under another password and kept aside whole, never merged as garbage.
+bool keepsAListingOf(const QList<Listing>& base, const QList<Listing>& theirs)
+{
+    if (base.isEmpty() || theirs.isEmpty())
+        return true;
+    return ListMerge::mergeByContent(base, theirs).counts.added < theirs.size();
+}
+
 } // namespace
 
 void ListSession::setQuietIntervalForTesting(std::chrono::milliseconds interval)
@@ -177,7 +190,11 @@ bool ListSession::adoptOtherVersion(const QString& typed)
         // password is in force: the list file's cipher cannot tell.
         if (!readOnceThePairIsQuiet(&now, &file) || !DataFiles::storedPasswordIs(m_folder, typed))
             return false;
-        if (!now.present || now.sameVersion(m_seen)) {
+        // The version read at unlock may be under typed (see
+        // mergeListFileFromDisk): then it is taken in under it.
+        const bool readUnderTyped =
+            now.present && now.sameVersion(m_seen) && OtherVersion::listFileFitsBetter(file, typed, password());
+        if (!now.present || (now.sameVersion(m_seen) && !readUnderTyped)) {
             // Only the password changed here yet: the list goes on under it,
             // and the next save writes it so.
             setKey(SecretText(typed));
@@ -187,9 +204,10 @@ bool ListSession::adoptOtherVersion(const QString& typed)
             return true;
         }
         theirs = OtherVersion::openListFile(file, typed);
-        if (!theirs.ok) {
+        if (!theirs.ok || (!readUnderTyped && !keepsAListingOf(m_base, theirs.listings))) {
             // The password is proven by its file; the list beside it is
-            // not whole and goes aside at the merge.
+            // not whole, or is an earlier one still under the password it
+            // replaced, and goes aside at the merge.
             setKey(SecretText(typed));
             m_rewritePair = false;
             m_lastMerge = mergeFromDisk();
@@ -285,8 +303,13 @@ QStringList ListSession::keepConflictCopy(const ConflictCopy& copy)
         written.append(names.value(0));
     }
     if (copy.passwordFile) {
-        if (!SafeWrite::replaceFile(names.value(1), *copy.passwordFile).inPlace)
+        if (!SafeWrite::replaceFile(names.value(1), *copy.passwordFile).inPlace) {
+            // Half a pair would be offered for merging without the file
+            // that tells its password: the version stays where it was.
+            for (const QString& path : written)
+                SafeWrite::removeFile(path);
             return {};
+        }
         written.append(names.value(1));
     }
     return written;
@@ -454,16 +477,30 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
     const bool storedRead = bool(DataFiles::readStoredPassword(m_folder, &stored));
     const bool noPasswordFile = !storedRead || stored.isEmpty();
     const bool sameKey = !noPasswordFile && passwordMatches(stored, password());
+    // The list read at unlock may have been the other machine's, come
+    // before the password file it was written under: then it goes aside
+    // with that file, never written over as if it were this one's.
+    const bool listUnderStored = !sameKey && !noPasswordFile && !listChanged && now.present
+                                 && OtherVersion::listFileFitsBetter(file, stored, password());
     wipeText(stored);
-    // From here on the password file as it is now has been dealt with.
+    // From here on the password file as it is now has been dealt with,
+    // unless what it belongs with could not be kept: the next try must
+    // see it as changed again, or the pair would be written over it.
+    const FileIdentity passwordSeenBefore = m_passwordSeen;
     FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &m_passwordSeen);
+    const auto notKept = [&](const QString& what) {
+        m_passwordSeen = passwordSeenBefore;
+        Merged failed;
+        failed.fault = couldNotKeep(what);
+        return failed;
+    };
     if (sameKey) {
         if (!listChanged) {
             m_seen = now;
             return merged;
         }
         OtherVersion::Opened theirs = OtherVersion::openListFile(file, password());
-        if (theirs.ok) {
+        if (theirs.ok && keepsAListingOf(m_base, theirs.listings)) {
             merged = takeIn(std::move(theirs), nameOf(path));
             m_seen = now;
             return merged;
@@ -471,7 +508,7 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
         if (theirs.refusal == OtherVersion::Refusal::Damaged)
             return keepDamagedAside(file, now, theirs.why);
     }
-    if (!listChanged) {
+    if (!listChanged && !listUnderStored) {
         // Only the password file changed: the list on disk is the version
         // this one grew from. The password file goes aside, should its
         // password be wanted; the pair is written again under this one.
@@ -483,10 +520,8 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
         const QStringList kept = SafeWrite::readFile(m_folder.password.path, &theirPasswordFile, ReadBounds::kSmallFile)
                                      ? keepConflictCopy({std::nullopt, theirPasswordFile, false})
                                      : QStringList();
-        if (kept.isEmpty()) {
-            merged.fault = couldNotKeep(m_folder.password.path);
-            return merged;
-        }
+        if (kept.isEmpty())
+            return notKept(m_folder.password.path);
         merged.keptAs = kept.value(0);
         merged.note = QStringLiteral("\"%1\" holds another master password (it may have been changed on another "
                                      "computer). It was kept as \"%2\", and your list is saved under your master "
@@ -499,16 +534,12 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
     // and this list written whole under the password in memory.
     const bool withPasswordFile = !sameKey && !noPasswordFile;
     QByteArray theirPasswordFile;
-    if (withPasswordFile && !SafeWrite::readFile(m_folder.password.path, &theirPasswordFile, ReadBounds::kSmallFile)) {
-        merged.fault = couldNotKeep(path);
-        return merged;
-    }
+    if (withPasswordFile && !SafeWrite::readFile(m_folder.password.path, &theirPasswordFile, ReadBounds::kSmallFile))
+        return notKept(path);
     const QStringList kept =
         keepConflictCopy({file, withPasswordFile ? std::optional<QByteArray>(theirPasswordFile) : std::nullopt, false});
-    if (kept.isEmpty()) {
-        merged.fault = couldNotKeep(path);
-        return merged;
-    }
+    if (kept.isEmpty())
+        return notKept(path);
     merged.keptAs = kept.value(0);
     m_rewritePair = m_rewritePair || !sameKey;
     merged.note = QStringLiteral("\"%1\" was replaced by another version, which does not open with your master "
@@ -540,6 +571,12 @@ ListSession::Merged ListSession::mergeFile(const QString& path, const std::optio
             const std::optional<QString> belongsWith = SyncConflicts::passwordOf(m_folder, path);
             if (belongsWith && passwordMatches(*belongsWith, this->password()))
                 theirs = OtherVersion::openListFile(file, this->password());
+            // Without a companion only the time tells that the password
+            // file in use is the copy's, and its own may not have come yet:
+            // one that keeps none of this list's listings is asked about.
+            if (theirs.ok && SyncConflicts::companionOf(path).isEmpty() && !keepsAListingOf(m_listings, theirs.listings)
+                && !keepsAListingOf(m_base, theirs.listings))
+                theirs = {};
         }
     } else if (sealed) {
         run([&] { theirs = OtherVersion::openVault(file, *password); });

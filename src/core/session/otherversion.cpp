@@ -6,6 +6,7 @@
 #include "core/storage/filecipher.h"
 #include "core/storage/secretbytes.h"
 
+#include <algorithm>
 #include <functional>
 #include <new>
 
@@ -73,14 +74,14 @@ Opened openVault(QByteArrayView file, const Vault::Session& key)
     if (auto refusal = refusalOfHeader(header))
         return std::move(*refusal);
     // Another salt or version: sealed under a password set elsewhere.
-    if (header.header.version != key.version || header.header.salt != key.salt)
+    if (header.header.version != key.version || header.header.salt != key.salt || header.header.params != key.params)
         return {};
     Opened opened = openWith(file, key.key, key.version);
-    // Every change of password takes a fresh salt: bytes under this salt
-    // that this key does not open were cut short or changed, not sealed
-    // under another password.
-    if (opened.refusal == Refusal::OtherKey && !opened.outOfMemory)
-        return refused(Refusal::Damaged, QStringLiteral("it was cut short or changed"));
+    // A salt is drawn afresh with each new password, so the same salt and
+    // parameters mean the same key: what does not open was cut short or
+    // changed, and no password opens it.
+    if (!opened.ok && opened.refusal == Refusal::OtherKey && !opened.outOfMemory)
+        return refused(Refusal::Damaged, QStringLiteral("it was cut short or changed after it was sealed"));
     return opened;
 }
 
@@ -127,6 +128,24 @@ Opened openListFile(QByteArrayView file, QStringView password)
         deciphered.refusal = Refusal::None;
         return deciphered;
     });
+}
+
+bool listFileFitsBetter(QByteArrayView file, QStringView candidate, QStringView current)
+{
+    if (!openListFile(file, candidate).ok)
+        return false;
+    const auto spacesUnder = [&](QStringView password) -> qsizetype {
+        const auto key = CipherKeyOf(password);
+        if (!key)
+            return -1;
+        const SecretBytes plain = Decipher(file, *key);
+        return std::count(plain.bytes().cbegin(), plain.bytes().cend(), ' ');
+    };
+    try {
+        return spacesUnder(candidate) > spacesUnder(current);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 } // namespace OtherVersion

@@ -46,5 +46,9 @@ Opened openVault(QByteArrayView file, const QString& password);
 // caller must know password to be the one the list belongs with (its
 // password file holds it, or the user says so).
 Opened openListFile(QByteArrayView file, QStringView password);
+// Whether a list file was written under candidate rather than under
+// current: a password a character off deciphers it to printable text too,
+// but only the right one leaves the pad spaces of its fields whole.
+bool listFileFitsBetter(QByteArrayView file, QStringView candidate, QStringView current);
 
 } // namespace OtherVersion

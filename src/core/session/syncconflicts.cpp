@@ -67,6 +67,9 @@ QString companionOf(const QString& listPath)
     for (const QFileInfo& candidate : dir.entryInfoList({QStringLiteral("kxpwfl*")}, QDir::Files)) {
         if (withoutDigits(candidate.fileName()) != shape)
             continue;
+        // One named for another list is that list's.
+        if (QFileInfo(dir.filePath(QStringLiteral("kxplst") + candidate.fileName().mid(6))).isFile())
+            continue;
         const qint64 gap = qAbs(candidate.lastModified().msecsTo(listTime));
         if (gap < closestGap) {
             closestGap = gap;
@@ -82,8 +85,11 @@ QString passwordFileOf(const QString& listPath)
         return companion;
     // A copy of the list alone (both machines changed only the list): the
     // password file in use is its own, unless it changed after the copy's
-    // moment.
+    // moment. Not for one this program kept aside: it was kept because the
+    // password file in use did not open it (its own had not come yet).
     const QFileInfo list(listPath);
+    if (list.fileName().startsWith(QLatin1String("kxplst-conflict-"), Qt::CaseInsensitive))
+        return {};
     const QFileInfo live(list.dir().filePath(QStringLiteral("kxpwfl.ene")));
     if (live.isFile() && live.lastModified() <= list.lastModified().addSecs(2))
         return live.filePath();

@@ -22,12 +22,14 @@ bool isConflictCopy(const QString& fileName);
 // The password file that was copied with the list file at listPath: the
 // same name with "kxpwfl" for "kxplst", or, as sync tools stamp each file
 // with its own time, the one whose name differs from that only in its
-// digits and whose time is closest to the list's, within two minutes.
+// digits and whose time is closest to the list's, within two minutes (and
+// that is not named for another list).
 // Empty when there is none.
 QString companionOf(const QString& listPath);
-// That companion, or for a copy of the list alone (both machines changed
-// only the list) "kxpwfl.ene" beside it when it has not changed since the
-// copy's moment. Empty when nothing tells the copy's password.
+// That companion, or for a sync tool's copy of the list alone (both
+// machines changed only the list) "kxpwfl.ene" beside it when it has not
+// changed since the copy's moment. Empty when nothing tells the copy's
+// password.
 QString passwordFileOf(const QString& listPath);
 
 // The master password in the companion of the list file at listPath, if

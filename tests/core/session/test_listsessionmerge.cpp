@@ -1,9 +1,7 @@
 // Two machines keep one list in a synced folder: each save first merges in
 // what the other wrote since this one last read or wrote the list.
-#include "core/session/listsession.h"
-#include "core/storage/startup.h"
 #include "support/faultinjection.h"
-#include "support/tempappdir.h"
+#include "core/session/twomachines.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,10 +15,9 @@ namespace {
 
 using Act = std::function<void(ListSession&)>;
 
-void add(ListSession& s, const QString& site)
-{
-    s.listings().append({site, QStringLiteral("u"), QStringLiteral("p")});
-}
+using TwoMachines::add;
+using TwoMachines::lines;
+
 Act adds(const QString& site)
 {
     return [site](ListSession& s) { add(s, site); };
@@ -41,61 +38,7 @@ Act nothing()
     return [](ListSession&) {};
 }
 
-QStringList lines(const QList<Listing>& listings)
-{
-    QStringList result;
-    for (const Listing& l : listings)
-        result.append(l.site.trimmed() + '|' + l.password.trimmed());
-    return result;
-}
-
-class ListSessionMergeTest : public TempAppDirTest {
-protected:
-    void SetUp() override
-    {
-        TempAppDirTest::SetUp();
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
-        ListSession::setQuietIntervalForTesting(std::chrono::milliseconds(10));
-    }
-    void TearDown() override
-    {
-        ListSession::setQuietIntervalForTesting(std::chrono::milliseconds(2000));
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
-        TempAppDirTest::TearDown();
-    }
-
-    // The desk sets up a list of three; the laptop opens the synced copy.
-    void startBoth(bool strong)
-    {
-        clearFolder();
-        desk.setFolder(folder());
-        laptop.setFolder(folder());
-        if (strong)
-            ASSERT_TRUE(desk.setUpStrong(kPassword).on);
-        else
-            ASSERT_TRUE(desk.setUp(kPassword).passwordInForce);
-        ASSERT_TRUE(desk.load());
-        for (const char* site : {"one", "two", "three"})
-            add(desk, site);
-        ASSERT_TRUE(desk.save());
-        const bool opened = strong ? laptop.unlockVault(kPassword).opened : laptop.unlockPair(kPassword).opened;
-        ASSERT_TRUE(opened);
-        ASSERT_TRUE(laptop.load());
-    }
-    // What a new start reads with password (empty when it does not open).
-    QStringList reopened(const QString& password = kPassword)
-    {
-        ListSession fresh(folder());
-        const bool sealed = Startup::inspectVault(folder()).state == Startup::VaultState::Sealed;
-        if (!(sealed ? fresh.unlockVault(password).opened : fresh.unlockPair(password).opened) || !fresh.load())
-            return {};
-        return lines(fresh.listings());
-    }
-
-    static inline const QString kPassword = QStringLiteral("shared pass");
-    ListSession desk;
-    ListSession laptop;
-};
+class ListSessionMergeTest : public TwoMachines::Test { };
 
 struct MergeCase {
     const char* name;
