@@ -3,6 +3,9 @@
 #include <QFile>
 
 #ifdef Q_OS_UNIX
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +41,9 @@ bool canCapMemory()
 namespace {
 
 // Caps this process's address space at what it holds now plus margin.
+// Memory the heap already holds free (earlier tests of the same process
+// let it go) is reused without growing the address space, so it counts
+// against the margin.
 void capGrowth(qint64 margin)
 {
     // The first field of statm: the address space in use, in pages.
@@ -46,7 +52,11 @@ void capGrowth(qint64 margin)
         return;
     const qint64 pages = statm.readLine().split(' ').value(0).toLongLong();
     statm.close();
-    const auto cap = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + margin);
+    qint64 heldFree = 0;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    heldFree = qint64(mallinfo2().fordblks);
+#endif
+    const auto cap = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + qMax<qint64>(0, margin - heldFree));
     const rlimit limit {cap, cap};
     ::setrlimit(RLIMIT_AS, &limit);
 }
