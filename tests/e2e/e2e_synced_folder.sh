@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # End-to-end test: a list kept in a folder that a sync tool shares between
 # a desk and a laptop. The laptop is a second install of the program, driven
-# like the desk; what it saves reaches the desk's folder as a sync tool
-# delivers it. Whatever arrives, and in whatever order, the list is never
-# garbled and its user is never locked out: after every case each listing
-# of both computers is on disk exactly (in the list, a backup or a conflict
-# copy) under a password that opens it, and the desk's password opens the
-# list.
+# like the desk (strong protection turned on there under the same password,
+# which its dialog refuses, is written by datafile_tool); what it saves
+# reaches the desk's folder as a sync tool delivers it. Whatever arrives,
+# and in whatever order, the list is never garbled and its user is never
+# locked out: after every case each listing of both computers is on disk
+# exactly (in the list, a backup or a conflict copy) under a password that
+# opens it, and the desk's password opens the list.
 #
 # The laptop's master password differs from the desk's in its last
 # character only, so that a list file read under the wrong one of the two
 # still looks like text.
+#
+# Cases: 1a the laptop's pair as a sync tool's conflict copies; 1b the pair
+# arriving while the list is open (Cancel, a wrong password, the laptop's
+# password); 2 only the laptop's password file arriving (renamed over, or
+# written in place); 3 a damaged vault met by the idle lock's save, or by
+# Lock/Close; 4 a vault from the laptop appearing beside the list file; 5 a
+# lock file of a cloned computer. The last case, called at the end, shows a
+# fault of the program: see password_file_seconds_later.
 #
 # Usage: e2e_synced_folder.sh BUILD_DIR DATAFILE_TOOL
 set -euo pipefail
@@ -117,16 +126,29 @@ expect_stored_password() {
 # unless there is exactly one.
 one_file() {
   local glob=$1 found
-  found=$(cd "$app" && compgen -G "$glob" || true)
+  found=$(cd "$app" && { compgen -G "$glob" || true; })
   [[ -n $found && $(wc -l <<<"$found") -eq 1 ]] || fail "expected one file $glob, found: ${found:-none}"
   printf '%s\n' "$found"
+}
+
+# Fails unless the file name `name` is `prefix` followed by a stamp and
+# `suffix`.
+expect_stamped() {
+  local name=$1 prefix=$2 suffix=$3 pattern
+  pattern="^${prefix}[0-9]{8}-[0-9]{6}${suffix//./\\.}\$"
+  [[ $name =~ $pattern ]] || fail "$name is not named $prefix<date>-<time>$suffix"
 }
 
 # Fails unless the folder holds exactly these data files (the program, its
 # help and the start-up record aside).
 expect_data_files() {
-  local listing expected
-  listing=$(cd "$app" && ls -A | grep -vx -e vellamar -e help.html -e kxinit.ene | LC_ALL=C sort | tr '\n' ' ')
+  local listing="" expected file
+  for file in "$app"/* "$app"/.[!.]*; do
+    [[ -e $file ]] || continue
+    file=${file##*/}
+    [[ $file == vellamar || $file == help.html || $file == kxinit.ene ]] || listing+="$file"$'\n'
+  done
+  listing=$(printf '%s' "$listing" | LC_ALL=C sort | tr '\n' ' ')
   expected=$(printf '%s\n' "$@" | LC_ALL=C sort | tr '\n' ' ')
   [[ $listing == "$expected" ]] || fail "the folder holds: $listing; expected: $expected"
 }
@@ -175,7 +197,9 @@ expect_list_file kxplst.ene "$desk_password" "$desk_listing"
 expect_stored_password kxpwfl.ene "$desk_password"
 
 begin "the laptop, a second install on the synced folder: a listing added, the master password changed"
-use_folder laptop desk
+use_folder laptop
+# The data files as the sync tool delivered them.
+cp -p "$tmp/desk/kxinit.ene" "$tmp/desk/kxplst.ene" "$tmp/desk/kxpwfl.ene" "$app/"
 start_program
 unlock "$desk_password"
 add_listing "$laptop_listing"
@@ -213,10 +237,17 @@ expect_list_file kxplst.ene "$desk_password" "$desk_listing" "$desk_second_listi
 expect_stored_password kxpwfl.ene "$desk_password"
 list_backup=$(one_file 'kxplst-backup-*.ene')
 password_backup=$(one_file 'kxpwfl-backup-*.ene')
+expect_stamped "$list_backup" kxplst-backup- .ene
 [[ ${list_backup#kxplst} == "${password_backup#kxpwfl}" ]] || fail "$list_backup and $password_backup differ in their stamps"
 cmp -s "$app/$list_backup" "$laptop_list" || fail "$list_backup is not the conflict copy as it was"
 cmp -s "$app/$password_backup" "$laptop_password_file" || fail "$password_backup is not the copy's password file as it was"
 expect_data_files kxplst.ene kxpwfl.ene "$list_backup" "$password_backup"
+# The next start: the desk's password opens the merged list, and nothing
+# more is offered.
+start_program
+unlock "$desk_password"
+lock_and_close
+expect_list_file kxplst.ene "$desk_password" "$desk_listing" "$desk_second_listing" "$laptop_listing"
 
 begin "1b: the laptop's pair arrives while the list is open, the list a second before its password file"
 use_folder live-cancel desk
@@ -247,6 +278,7 @@ expect_list_file kxplst.ene "$desk_password" "$desk_listing" "$desk_second_listi
 expect_stored_password kxpwfl.ene "$desk_password"
 conflict_list=$(one_file 'kxplst-conflict-*.ene')
 conflict_password=$(one_file 'kxpwfl-conflict-*.ene')
+expect_stamped "$conflict_list" kxplst-conflict- .ene
 [[ ${conflict_list#kxplst} == "${conflict_password#kxpwfl}" ]] || fail "$conflict_list and $conflict_password differ in their stamps"
 cmp -s "$app/$conflict_list" "$laptop_list" || fail "$conflict_list is not the laptop's list"
 cmp -s "$app/$conflict_password" "$laptop_password_file" || fail "$conflict_password is not the laptop's password file"
@@ -379,7 +411,11 @@ for _ in $(seq 900); do
   sleep 0.1
 done
 [[ -z $(visible_window "$list_title") ]] || fail "the list did not lock when left alone"
+# The save of the idle lock met the damaged vault, and had nobody to tell.
+grep -q 'replaced by a damaged version' "$tmp/vellamar-run$run.log" \
+  || fail "the idle lock's save did not meet the damaged vault"
 damaged=$(one_file 'kxplst-damaged-*.vault')
+expect_stamped "$damaged" kxplst-damaged- .vault
 cmp -s "$app/$damaged" "$tmp/cut-to-80.vault" || fail "$damaged is not the damaged vault as it arrived"
 expect_vault kxplst.vault "$strong_password" "$strong_listing" "$idle_listing"
 unlock "$strong_password"
@@ -404,6 +440,7 @@ press alt+l
 answer_message "$merged_title"
 answer_bye
 damaged=$(one_file 'kxplst-damaged-*.vault')
+expect_stamped "$damaged" kxplst-damaged- .vault
 cmp -s "$app/$damaged" "$tmp/cut-short.vault" || fail "$damaged is not the damaged vault as it was"
 expect_vault kxplst.vault "$strong_password" "$strong_listing" "$closing_listing"
 start_program
@@ -492,6 +529,49 @@ expect_absent vellamar.lock
 stop_process "$running_pid"
 running_pid=""
 expect_list_file kxplst.ene "$desk_password" "$desk_listing" "$desk_second_listing"
+
+# FAILS, the program is wrong: called last, so that every case above has
+# run. The laptop's pair arrives as in 1b, but its password file six
+# seconds after the list, as a slow link may deliver it. The program waits
+# for the pair to be quiet for about four seconds, then reads the list
+# under the desk's password, which the password file in place still holds:
+# one character off, that password deciphers the laptop's list to text
+# that looks whole, and those garbled listings are merged in and saved,
+# while the laptop's list is written over, its listing nowhere on disk as
+# it was.
+password_file_seconds_later() {
+  begin "1b (FAILS, the program merges garbage): the laptop's password file arrives six seconds after the list"
+  use_folder live-slow desk
+  start_program
+  unlock "$desk_password"
+  add_listing "$typed_listing"
+  arrives "$laptop_list" kxplst.ene
+  sleep 6
+  arrives "$laptop_password_file" kxpwfl.ene
+  # The question about the other password comes; a merge announced before
+  # it merged the list under the desk's password.
+  local merged_before=0 id deadline=$((SECONDS + 30))
+  until [[ -n $(visible_window "$other_version_title") ]]; do
+    ((SECONDS < deadline)) || fail "no question about the laptop's password"
+    program_running || fail "the program ended"
+    if [[ -n $(visible_window "$merged_title") ]]; then
+      merged_before=1
+      answer_message "$merged_title"
+    fi
+    sleep 0.1
+  done
+  ((merged_before == 0)) || say "a merge was announced before the question: the list was read under the desk's password"
+  id=$(activate_window "$other_version_title")
+  press Escape
+  wait_window_closed "$id" "$other_version_title"
+  answer_message "$merged_title"
+  lock_and_close
+  expect_list_file kxplst.ene "$desk_password" "$desk_listing" "$desk_second_listing" "$typed_listing"
+  expect_stored_password kxpwfl.ene "$desk_password"
+  conflict_list=$(one_file 'kxplst-conflict-*.ene')
+  cmp -s "$app/$conflict_list" "$laptop_list" || fail "$conflict_list is not the laptop's list"
+}
+password_file_seconds_later
 
 step="done"
 say "PASSED"
