@@ -19,9 +19,21 @@
 //                            folder would: sealed under the same key with a
 //                            fresh nonce or, given NEWPASSWORD, under that
 //                            password with a fresh salt.
+//   listfile FILE PASSWORD   prints the listings of the list file FILE
+//                            ciphered under PASSWORD, as listvault does,
+//                            pad spaces dropped; fails on a length that is
+//                            no whole number of listings.
+//   sealvault FILE PASSWORD OUT [NEWPASSWORD]
+//                            writes to OUT a vault holding the listings of
+//                            the list file FILE (ciphered under PASSWORD),
+//                            each with a fresh id, sealed with today's
+//                            settings and a fresh salt under NEWPASSWORD or
+//                            PASSWORD, as turning strong protection on on
+//                            another computer would.
+#include "core/listings/listfile.h"
+#include "core/listings/vaultlist.h"
 #include "core/storage/datafolder.h"
 #include "core/storage/filecipher.h"
-#include "core/listings/vaultlist.h"
 #include "core/storage/vault.h"
 
 #include <QByteArray>
@@ -208,6 +220,70 @@ int addListing(int argc, char** argv)
     return 0;
 }
 
+// The listings of the list file at path ciphered under password.
+bool readListFile(const char* path, const char* password, QList<Listing>* listings)
+{
+    QByteArray file;
+    if (!readAll(path, &file))
+        return false;
+    if (file.size() % ListFile::kRecordLength != 0) {
+        std::fprintf(stderr, "datafile_tool: %s holds %lld bytes, no whole number of listings\n", path,
+                     static_cast<long long>(file.size()));
+        return false;
+    }
+    const auto key = CipherKeyOf(QString::fromUtf8(password));
+    if (!key) {
+        std::fprintf(stderr, "datafile_tool: the list file cannot be ciphered under that password\n");
+        return false;
+    }
+    const SecretBytes plain = Decipher(file, key->bytes());
+    *listings = ListFile::parse(plain.bytes());
+    for (Listing& listing : *listings) {
+        // The file pads its fields; the listing is what was typed.
+        for (QString* field : {&listing.site, &listing.user, &listing.password}) {
+            while (field->endsWith(QLatin1Char(' ')))
+                field->chop(1);
+        }
+    }
+    return true;
+}
+
+int listFile(const char* path, const char* password)
+{
+    QList<Listing> listings;
+    if (!readListFile(path, password, &listings))
+        return 1;
+    for (const Listing& listing : listings)
+        std::printf("%s\t%s\t%s\n", listing.site.toUtf8().constData(), listing.user.toUtf8().constData(),
+                    listing.password.toUtf8().constData());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int sealVault(int argc, char** argv)
+{
+    QList<Listing> listings;
+    if (!readListFile(argv[2], argv[3], &listings))
+        return 1;
+    StampAllFresh(listings, QDateTime::currentMSecsSinceEpoch());
+    Vault::Session session;
+    session.version = Vault::kVersion2;
+    session.params = Vault::writtenParams();
+    session.salt = Vault::newSalt();
+    const QString sealWith = QString::fromUtf8(argc == 6 ? argv[5] : argv[3]);
+    if (auto key = Vault::deriveFromPassword(sealWith, session.params, session.salt, session.version))
+        session.key = std::move(*key);
+    QByteArray sealed;
+    const StorageResult made = session.isOpen() ? VaultList::seal(listings, session, &sealed)
+                                                : StorageResult::failure(QStringLiteral("no key"));
+    QFile out(QString::fromLocal8Bit(argv[4]));
+    if (!made || sealed.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || out.write(sealed) != sealed.size() || !out.flush()) {
+        std::fprintf(stderr, "datafile_tool: %s could not be written\n", argv[4]);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -218,12 +294,17 @@ int main(int argc, char** argv)
         return weakVault(argv[2], argv[3]);
     if ((argc == 8 || argc == 9) && std::strcmp(argv[1], "addlisting") == 0)
         return addListing(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "listfile") == 0)
+        return listFile(argv[2], argv[3]);
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "sealvault") == 0)
+        return sealVault(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "reveals") == 0)
         return reveals(argc, argv);
     if (argc != 4 || std::strcmp(argv[1], "decipher") != 0) {
         std::fprintf(stderr,
                      "usage: datafile_tool decipher FILE KEY | reveals FILE SECRET... | listvault FILE PASSWORD | "
-                     "weakvault FILE PASSWORD | addlisting FILE PASSWORD OUT SITE USER SITEPASSWORD [NEWPASSWORD]\n");
+                     "weakvault FILE PASSWORD | addlisting FILE PASSWORD OUT SITE USER SITEPASSWORD [NEWPASSWORD] | "
+                     "listfile FILE PASSWORD | sealvault FILE PASSWORD OUT [NEWPASSWORD]\n");
         return 2;
     }
     QByteArray data;
