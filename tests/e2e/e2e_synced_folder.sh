@@ -18,8 +18,8 @@
 # password); 2 only the laptop's password file arriving (renamed over, or
 # written in place); 3 a damaged vault met by the idle lock's save, or by
 # Lock/Close; 4 a vault from the laptop appearing beside the list file; 5 a
-# lock file of a cloned computer. The last case, called at the end, shows a
-# fault of the program: see password_file_seconds_later.
+# lock file of a cloned computer; 6 the laptop's password file arriving
+# seconds after its list.
 #
 # Usage: e2e_synced_folder.sh BUILD_DIR DATAFILE_TOOL
 set -euo pipefail
@@ -530,17 +530,15 @@ stop_process "$running_pid"
 running_pid=""
 expect_list_file kxplst.ene "$desk_password" "$desk_listing" "$desk_second_listing"
 
-# FAILS, the program is wrong: called last, so that every case above has
-# run. The laptop's pair arrives as in 1b, but its password file six
-# seconds after the list, as a slow link may deliver it. The program waits
-# for the pair to be quiet for about four seconds, then reads the list
-# under the desk's password, which the password file in place still holds:
-# one character off, that password deciphers the laptop's list to text
-# that looks whole, and those garbled listings are merged in and saved,
-# while the laptop's list is written over, its listing nowhere on disk as
-# it was.
+# The laptop's pair arrives as in 1b, but its password file six seconds
+# after the list, as a slow link may deliver it: longer than the program
+# waits for the pair to be quiet. Under the desk's password, which the
+# password file in place still holds, the laptop's list deciphers to text
+# that looks whole but keeps none of the listings last shared: it is kept
+# aside, never merged, and once its password file comes the two are kept as
+# one conflict pair.
 password_file_seconds_later() {
-  begin "1b (FAILS, the program merges garbage): the laptop's password file arrives six seconds after the list"
+  begin "6: the laptop's password file arrives six seconds after its list"
   use_folder live-slow desk
   start_program
   unlock "$desk_password"
@@ -548,8 +546,8 @@ password_file_seconds_later() {
   arrives "$laptop_list" kxplst.ene
   sleep 6
   arrives "$laptop_password_file" kxpwfl.ene
-  # The question about the other password comes; a merge announced before
-  # it merged the list under the desk's password.
+  # The question about the other password comes; the note that the list
+  # was kept aside may come before it.
   local merged_before=0 id deadline=$((SECONDS + 30))
   until [[ -n $(visible_window "$other_version_title") ]]; do
     ((SECONDS < deadline)) || fail "no question about the laptop's password"
@@ -560,7 +558,7 @@ password_file_seconds_later() {
     fi
     sleep 0.1
   done
-  ((merged_before == 0)) || say "a merge was announced before the question: the list was read under the desk's password"
+  ((merged_before == 0)) || say "the list was kept aside before its password file came"
   id=$(activate_window "$other_version_title")
   press Escape
   wait_window_closed "$id" "$other_version_title"
@@ -570,6 +568,8 @@ password_file_seconds_later() {
   expect_stored_password kxpwfl.ene "$desk_password"
   conflict_list=$(one_file 'kxplst-conflict-*.ene')
   cmp -s "$app/$conflict_list" "$laptop_list" || fail "$conflict_list is not the laptop's list"
+  cmp -s "$app/kxpwfl${conflict_list#kxplst}" "$laptop_password_file" \
+    || fail "the laptop's password file is not kept beside $conflict_list"
 }
 password_file_seconds_later
 

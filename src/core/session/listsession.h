@@ -219,6 +219,9 @@ private:
     // Keeps the list's bytes and a password file that belongs with them as
     // a conflict pair of one stamp; the paths written, none on a failure.
     QStringList keepConflictCopy(const ConflictCopy& copy);
+    // Removes this program's conflict copies of exactly list that have no
+    // password file, once a pair in kept holds the same list.
+    void dropCopiesWithoutPasswordFile(const QByteArray& list, const QStringList& kept);
     Merged mergeAppearedVault();
     Merged mergeVaultFromDisk(Attendance attendance);
     Merged mergeListFileFromDisk();

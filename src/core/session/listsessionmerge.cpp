@@ -11,6 +11,7 @@
 #include "core/storage/startup.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -311,8 +312,25 @@ QStringList ListSession::keepConflictCopy(const ConflictCopy& copy)
             return {};
         }
         written.append(names.value(1));
+        // A copy of the same list kept earlier without its password file
+        // (the list came first) says nothing more than this pair.
+        if (copy.list && !copy.sealed)
+            dropCopiesWithoutPasswordFile(*copy.list, written);
     }
     return written;
+}
+
+void ListSession::dropCopiesWithoutPasswordFile(const QByteArray& list, const QStringList& kept)
+{
+    const QDir dir(m_folder.list.folder());
+    for (const QString& name : dir.entryList({QStringLiteral("kxplst-conflict-*.ene")}, QDir::Files)) {
+        const QString path = dir.filePath(name);
+        if (kept.contains(path) || QFileInfo::exists(dir.filePath(QStringLiteral("kxpwfl") + name.mid(6))))
+            continue;
+        QByteArray bytes;
+        if (SafeWrite::readFile(path, &bytes, ReadBounds::kList) && bytes == list)
+            SafeWrite::removeFile(path);
+    }
 }
 
 ListSession::Merged ListSession::mergeFromDisk(Attendance attendance)

@@ -341,6 +341,12 @@ TEST_F(SyncedFolderTest, AListArrivingBeforeItsPasswordFileIsNeverMergedAsGarbag
         ASSERT_TRUE(saved);
         ASSERT_TRUE(desk.save(c.attendance));
         expectNothingLost(kDesk);
+        // Kept once, with the password file that tells its password: a copy
+        // kept before that file came is not left without it.
+        const QStringList copies = named("^kxplst-conflict-.*\\.ene$");
+        EXPECT_EQ(copies.size(), 1) << qPrintable(files().join(' '));
+        for (const QString& copy : copies)
+            EXPECT_FALSE(SyncConflicts::companionOf(path(copy)).isEmpty()) << qPrintable(files().join(' '));
         ListSession::setQuietIntervalForTesting(milliseconds(10));
     }
 }
