@@ -1,6 +1,7 @@
 #include "gui/listings/listwatch.h"
 
 #include "core/session/listsession.h"
+#include "core/storage/storageresult.h"
 #include "gui/masterpassword/otherpassword.h"
 #include "gui/ui/msgbox.h"
 
@@ -47,4 +48,13 @@ void ListWatch::check()
         m_merged();
     if (!merged.note.isEmpty())
         MsgBox::show(merged.note, QStringLiteral("List Merged"));
+    // The other version went aside: the list and its password file are
+    // written again at once, so that no moment is left with a list beside
+    // a password file that does not open it.
+    if (!merged.keptAs.isEmpty() && m_session.hasKey()) {
+        if (const StorageResult saved = m_session.save(); !saved)
+            MsgBox::show(saved.error, QStringLiteral("List Merged"));
+        else if (const QString note = m_session.lastMerge().note; !note.isEmpty())
+            MsgBox::show(note, QStringLiteral("List Merged"));
+    }
 }

@@ -133,6 +133,36 @@ TEST_F(ListWatchTest, AVersionUnderAPasswordChangedElsewhere)
     }
 }
 
+// Only the other machine's new password file arrives, and its password is
+// not given: that file goes aside and the pair is written again at once,
+// before any Lock/Close, so that a program ended meanwhile leaves a pair
+// the master password in use here opens.
+TEST_F(ListWatchTest, AStrangePasswordFileIsPutRightAtOnce)
+{
+    ListSession laptop(folder());
+    ASSERT_TRUE(laptop.unlockPair(QStringLiteral("Mk1")).opened);
+    ASSERT_TRUE(laptop.load());
+    const QByteArray ourList = readFile("kxplst.ene");
+    ASSERT_TRUE(laptop.changePassword(QStringLiteral("Mk2")).newPasswordInForce);
+    const QByteArray theirPasswordFile = readFile("kxpwfl.ene");
+    writeFile("kxplst.ene", ourList);
+    int asked = 0;
+    PasswordPrompt::setAnswerForTesting([&](const QString& text) -> std::optional<QString> {
+        ++asked;
+        EXPECT_TRUE(text.contains("kxpwfl.ene")) << qPrintable(text);
+        return std::nullopt;
+    });
+    MsgBox::setAnswerForTesting(true);
+    list->listWatch()->check();
+    PasswordPrompt::setAnswerForTesting({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(readDeciphered("kxpwfl.ene", "sx8peu3").trimmed(), QByteArray("Mk1")) << "written again at once";
+    EXPECT_EQ(readDeciphered("kxplst.ene", "Mk1"), record("site1", "user1", "pw1") + record("site2", "user2", "pw2"));
+    const QStringList kept = files().filter("kxpwfl-conflict-");
+    ASSERT_EQ(kept.size(), 1) << qPrintable(files().join(' '));
+    EXPECT_EQ(readFile(kept[0]), theirPasswordFile);
+}
+
 // Nobody to ask at an idle lock: the other machine's pair goes aside whole,
 // and the list is written whole with its password file, so the master
 // password in use here still opens it.
