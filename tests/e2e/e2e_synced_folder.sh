@@ -546,23 +546,26 @@ password_file_seconds_later() {
   arrives "$laptop_list" kxplst.ene
   sleep 6
   arrives "$laptop_password_file" kxpwfl.ene
-  # The question about the other password comes; the note that the list
-  # was kept aside may come before it.
-  local merged_before=0 id deadline=$((SECONDS + 30))
-  until [[ -n $(visible_window "$other_version_title") ]]; do
-    ((SECONDS < deadline)) || fail "no question about the laptop's password"
+  # However the program meets the two (the list alone first, or both once
+  # they are quiet), it ends with the laptop's pair kept aside and the
+  # desk's pair written again under the desk's password, which it does
+  # only once its note was answered. A question about the laptop's password
+  # may come on the way: it is cancelled.
+  local id stored deadline=$((SECONDS + 60))
+  until [[ -n $(cd "$app" && compgen -G 'kxpwfl-conflict-*.ene') ]] \
+    && stored=$(stored_password "$app/kxpwfl.ene") && [[ $stored == "$desk_password" ]] \
+    && [[ -z $(visible_window "$other_version_title") && -z $(visible_window "$merged_title") ]]; do
+    ((SECONDS < deadline)) || fail "the laptop's pair was not kept aside"
     program_running || fail "the program ended"
-    if [[ -n $(visible_window "$merged_title") ]]; then
-      merged_before=1
+    if [[ -n $(visible_window "$other_version_title") ]]; then
+      id=$(activate_window "$other_version_title")
+      press Escape
+      wait_window_closed "$id" "$other_version_title"
+    elif [[ -n $(visible_window "$merged_title") ]]; then
       answer_message "$merged_title"
     fi
     sleep 0.1
   done
-  ((merged_before == 0)) || say "the list was kept aside before its password file came"
-  id=$(activate_window "$other_version_title")
-  press Escape
-  wait_window_closed "$id" "$other_version_title"
-  answer_message "$merged_title"
   lock_and_close
   expect_list_file kxplst.ene "$desk_password" "$desk_listing" "$desk_second_listing" "$typed_listing"
   expect_stored_password kxpwfl.ene "$desk_password"
