@@ -99,8 +99,7 @@ StrongSetup::Outcome ListSession::setUpStrong(const QString& password)
     run([&] { outcome = StrongSetup::commit(m_folder, password, &fresh); });
     if (outcome.on) {
         setKey(std::move(fresh));
-        m_listings = std::move(outcome.listings);
-        m_removals.clear();
+        m_document.replace(std::move(outcome.listings), {});
         noteSeenOnDisk();
     }
     return outcome;
@@ -206,8 +205,7 @@ StorageResult ListSession::load(ListFile::LoadReport* report)
             FileIdentity::read(m_folder.list.path, m_folder.list.maxBytes, &seen);
     }
     if (result) {
-        m_listings = std::move(loaded);
-        m_removals = std::move(removals);
+        m_document.replace(std::move(loaded), std::move(removals));
         noteSeen(seen);
         m_lastMerge = {};
         if (!m_mergeAtLoadPath.isEmpty()) {
@@ -230,23 +228,15 @@ QString ListSession::listPath() const
 void ListSession::noteSeen(const FileIdentity& identity)
 {
     m_seen = identity;
-    m_base = m_listings;
+    m_base = listings();
     m_passwordSeen = {};
     if (!isStrong())
         FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &m_passwordSeen);
 }
 
-void ListSession::noteRemoved(const Listing& listing, qint64 nowMs)
-{
-    if (listing.stamp.hasId())
-        m_removals.append({listing.stamp.id, nowMs});
-}
-
 void ListSession::stampListings()
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (Listing& listing : m_listings)
-        StampIfNew(listing, now);
+    m_document.stampNew(QDateTime::currentMSecsSinceEpoch());
 }
 
 StorageResult ListSession::save(Attendance attendance)
@@ -270,15 +260,15 @@ StorageResult ListSession::save(Attendance attendance)
         // Both files as one change, so that the list and its password
         // always belong together.
         QString current = password().toString();
-        const PairedCommit::Outcome rewritten = PasswordChange::commit(m_folder, current, m_listings);
+        const PairedCommit::Outcome rewritten = PasswordChange::commit(m_folder, current, listings());
         wipeText(current);
         if (rewritten.newPasswordInForce)
             noteSeenOnDisk();
         return rewritten.result;
     }
     FileIdentity written;
-    const StorageResult saved = isStrong() ? VaultList::save(m_folder, vault(), m_listings, m_removals, &written)
-                                           : ListFile::save(m_folder, m_listings, password(), &written);
+    const StorageResult saved = isStrong() ? VaultList::save(m_folder, vault(), listings(), removals(), &written)
+                                           : ListFile::save(m_folder, listings(), password(), &written);
     // Set once the file holds what was written, also when a later step
     // (the folder's sync) failed.
     if (written.known)
@@ -290,6 +280,25 @@ StorageResult ListSession::save(Attendance attendance)
         if (const StrongProtection::KeptAside kept = StrongProtection::keepPairAside(m_folder); !kept.note.isEmpty())
             m_lastMerge.note += (m_lastMerge.note.isEmpty() ? QString() : QStringLiteral("\r\r")) + kept.note;
     }
+    return saved;
+}
+
+StorageResult ListSession::changeAndSave(const std::function<void()>& change,
+                                         const std::function<StorageResult()>& save)
+{
+    Checkpoint before {listings(), removals(), m_base, m_seen, m_passwordSeen, m_rewritePair};
+    change();
+    StorageResult saved = save();
+    // A file replaced holds the change (only its folder's sync failed).
+    if (saved || saved.inPlace || !hasKey())
+        return saved;
+    m_document.replace(std::move(before.listings), std::move(before.removals));
+    m_base = std::move(before.base);
+    // A version on disk merged in by the save is seen again, and merged
+    // again by the next one.
+    m_seen = before.seen;
+    m_passwordSeen = before.passwordSeen;
+    m_rewritePair = before.rewritePair;
     return saved;
 }
 
@@ -339,7 +348,7 @@ PairedCommit::Outcome ListSession::writeUnderNewKey(const QString& newPassword)
         // The vault is sealed again under the new password, in one step.
         stampListings();
         Vault::Session fresh;
-        run([&, listings = m_listings, removals = m_removals] {
+        run([&, listings = listings(), removals = removals()] {
             changed.result = StrongProtection::changePassword(m_folder, &fresh, newPassword, listings, removals);
         });
         changed.newPasswordInForce = fresh.isOpen();
@@ -347,7 +356,7 @@ PairedCommit::Outcome ListSession::writeUnderNewKey(const QString& newPassword)
             setKey(std::move(fresh));
         return changed;
     }
-    changed = PasswordChange::commit(m_folder, newPassword, m_listings);
+    changed = PasswordChange::commit(m_folder, newPassword, listings());
     if (changed.newPasswordInForce)
         setKey(SecretText(newPassword));
     return changed;
@@ -364,7 +373,7 @@ StrongProtection::TurnedOn ListSession::turnOn(const QString& newPassword)
     }
     const QStringList copies = mergeOwnCopies();
     stampListings();
-    run([&, listings = m_listings] { turned = StrongProtection::turnOn(m_folder, newPassword, listings, &fresh); });
+    run([&, listings = listings()] { turned = StrongProtection::turnOn(m_folder, newPassword, listings, &fresh); });
     // From now on the key stands in for the password, which is not kept.
     if (turned.on) {
         setKey(std::move(fresh));
@@ -381,7 +390,7 @@ StorageResult ListSession::turnOff(const QString& password)
         return m_lastMerge.fault;
     const QStringList copies = mergeOwnCopies();
     StorageResult turned;
-    run([&, listings = m_listings] { turned = StrongProtection::turnOff(m_folder, password, listings); });
+    run([&, listings = listings()] { turned = StrongProtection::turnOff(m_folder, password, listings); });
     if (turned) {
         setKey(SecretText(password));
         noteSeenOnDisk();
@@ -393,14 +402,9 @@ StorageResult ListSession::turnOff(const QString& password)
 void ListSession::forget()
 {
     setKey(std::monostate());
-    for (Listing& listing : m_listings) {
-        wipeTextEverywhere(listing.site);
-        wipeTextEverywhere(listing.user);
-        wipeTextEverywhere(listing.password);
-    }
+    // Every copy of a value still held anywhere is overwritten with it.
+    m_document.wipe();
     m_base.clear();
-    m_listings.clear();
-    m_removals.clear();
     m_seen = {};
     m_passwordSeen = {};
     m_quietList = {};

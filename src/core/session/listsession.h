@@ -3,6 +3,7 @@
 #include "core/listings/listbackups.h"
 #include "core/listings/listfile.h"
 #include "core/listings/listmerge.h"
+#include "core/session/listdocument.h"
 #include "core/session/otherversion.h"
 #include "core/session/owncopies.h"
 #include "core/masterpassword/setupstore.h"
@@ -86,15 +87,21 @@ public:
     // computer could not write over), if any.
     std::optional<OwnCopies::Copy> ownCopyOpenedBy(const QString& entry);
 
-    // The open list's listings; the listing window's grid shows and edits
-    // them in place.
-    QList<Listing>& listings() { return m_listings; }
-    const QList<Listing>& listings() const { return m_listings; }
-    // The listings deleted from the list, by id: a sealed list keeps them,
-    // so that another copy of it can tell they went.
-    const QList<ListingRemoval>& removals() const { return m_removals; }
-    // listing was deleted at nowMs (nothing to keep when it has no id).
-    void noteRemoved(const Listing& listing, qint64 nowMs);
+    // The open list: its listings in row order and, with a sealed list,
+    // the removals it keeps so that another copy of it can tell what went.
+    // Every change of it goes through the document, which tells its views
+    // (the listing window's grid) before and after.
+    ListDocument& document() { return m_document; }
+    const QList<Listing>& listings() const { return m_document.listings(); }
+    const QList<ListingRemoval>& removals() const { return m_document.removals(); }
+    // Appends listings to the open list (nothing is written until a save).
+    void add(const QList<Listing>& listings) { m_document.append(listings); }
+
+    // Makes change (an import, a merge, a restore) and writes it with save;
+    // when the save writes nothing, the list, and what it knows of the
+    // version on disk, go back to what they were before the change, all of
+    // it. save's result.
+    StorageResult changeAndSave(const std::function<void()>& change, const std::function<StorageResult()>& save);
 
     // Reads the list under the key into listings().
     StorageResult load(ListFile::LoadReport* report = nullptr);
@@ -252,8 +259,16 @@ private:
     DataFolder m_folder;
     Runner m_runner;
     std::variant<std::monostate, SecretText, Vault::Session> m_key;
-    QList<Listing> m_listings;
-    QList<ListingRemoval> m_removals;
+    ListDocument m_document;
+    // What changeAndSave goes back to.
+    struct Checkpoint {
+        QList<Listing> listings;
+        QList<ListingRemoval> removals;
+        QList<Listing> base;
+        FileIdentity seen;
+        FileIdentity passwordSeen;
+        bool rewritePair = false;
+    };
     // The list file's version last read or written, and its listings: the
     // common base of a merge with a version another machine wrote.
     FileIdentity m_seen;

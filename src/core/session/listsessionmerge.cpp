@@ -270,12 +270,11 @@ ListSession::Merged ListSession::takeIn(OtherVersion::Opened theirs, const QStri
     // Ids match listings only when both sides have them.
     ListMerge::Result result =
         holdsAnyText() && theirs.sealed
-            ? ListMerge::mergeSealed(m_base, m_listings, m_removals, theirs.listings, theirs.removals, nowMs)
-            : ListMerge::mergeByContent(m_listings, theirs.listings);
+            ? ListMerge::mergeSealed(m_base, listings(), removals(), theirs.listings, theirs.removals, nowMs)
+            : ListMerge::mergeByContent(listings(), theirs.listings);
     if (!theirs.sealed)
-        result.removals = m_removals;
-    m_listings = std::move(result.listings);
-    m_removals = std::move(result.removals);
+        result.removals = removals();
+    m_document.replace(std::move(result.listings), std::move(result.removals));
     m_base = std::move(theirs.listings);
     merged.counts = result.counts;
     if (merged.counts.any())
@@ -462,7 +461,7 @@ ListSession::Merged ListSession::writeOursBeside(const QString& what)
 {
     Merged merged;
     QByteArray ours;
-    if (const StorageResult sealed = VaultList::seal(m_listings, vault(), &ours, m_removals); !sealed) {
+    if (const StorageResult sealed = VaultList::seal(listings(), vault(), &ours, removals()); !sealed) {
         merged.fault = sealed;
         return merged;
     }
@@ -592,7 +591,7 @@ ListSession::Merged ListSession::mergeFile(const QString& path, const std::optio
             // Without a companion only the time tells that the password
             // file in use is the copy's, and its own may not have come yet:
             // one that keeps none of this list's listings is asked about.
-            if (theirs.ok && SyncConflicts::companionOf(path).isEmpty() && !keepsAListingOf(m_listings, theirs.listings)
+            if (theirs.ok && SyncConflicts::companionOf(path).isEmpty() && !keepsAListingOf(listings(), theirs.listings)
                 && !keepsAListingOf(m_base, theirs.listings))
                 theirs = {};
         }

@@ -74,18 +74,25 @@ std::optional<ListSession::Merged> openAndMerge(ListSession& session, const QStr
     return merged;
 }
 
-// The merge goes into the list on disk, then the grid shows it.
-bool saveMerge(ListSession& session, PasswordGrid& grid, const ListSession::Merged& merged, const QString& path)
+// Opens path, merges it in and saves the list as one change: a save that
+// writes nothing takes the whole merge back out. Whether it was saved.
+bool mergeAndSave(ListSession& session, PasswordGrid& grid, const QString& path, const QString& caption)
 {
-    grid.viewRecords(&session.listings());
-    if (auto saved = SaveList(session, grid); !saved) {
-        MsgBox::show(QStringLiteral("The merge of \"%1\" could not be saved.\r%2").arg(shown(path), saved.error),
+    std::optional<ListSession::Merged> merged;
+    const StorageResult saved =
+        session.changeAndSave([&] { merged = openAndMerge(session, path, caption); },
+                              [&] { return merged ? SaveList(session, grid) : StorageResult::success(); });
+    if (!merged)
+        return false;
+    if (!saved) {
+        MsgBox::show(QStringLiteral("The merge of \"%1\" could not be saved, so your list stays as it was.\r%2")
+                         .arg(shown(path), saved.error),
                      kCaption);
         return false;
     }
-    MsgBox::show(merged.note.isEmpty()
+    MsgBox::show(merged->note.isEmpty()
                      ? QStringLiteral("Every listing of \"%1\" was already in your list.").arg(shown(path))
-                     : merged.note,
+                     : merged->note,
                  kCaption);
     return true;
 }
@@ -108,9 +115,7 @@ void offer(ListSession& session, PasswordGrid& grid)
                              .arg(shown(path)),
                          QStringLiteral("Conflict Copy Found"), MsgBox::Default::Yes))
             continue;
-        const std::optional<ListSession::Merged> merged =
-            openAndMerge(session, path, QStringLiteral("Conflict Copy Found"));
-        if (!merged || !saveMerge(session, grid, *merged, path))
+        if (!mergeAndSave(session, grid, path, QStringLiteral("Conflict Copy Found")))
             continue;
         // Kept under a backup name, never deleted; a password file that
         // came with it goes with it, under the same stamp.
@@ -131,8 +136,7 @@ void offer(ListSession& session, PasswordGrid& grid)
 
 bool mergeFrom(ListSession& session, PasswordGrid& grid, const QString& path)
 {
-    const std::optional<ListSession::Merged> merged = openAndMerge(session, path, QStringLiteral("Merge From"));
-    return merged && saveMerge(session, grid, *merged, path);
+    return mergeAndSave(session, grid, path, QStringLiteral("Merge From"));
 }
 
 } // namespace ConflictCopies

@@ -281,12 +281,8 @@ bool frm_list::importFrom(const QString& path)
 {
     const CsvImport::Target target {
         m_session,
-        [this](const QList<Listing>& listings) { grd_password->appendListings(listings, grd_password->Rows()); },
         [this] { return SaveList(m_session, *grd_password); },
-        [this] {
-            grd_password->viewRecords(&m_session.listings());
-            grd_password->setRow(grd_password->Rows() - 1);
-        },
+        [this] { grd_password->setRow(grd_password->Rows() - 1); },
     };
     return CsvImport::importFrom(this, target, path);
 }
@@ -317,11 +313,7 @@ void frm_list::watchTheListFile()
             return std::none_of(windows.begin(), windows.end(),
                                 [this](QWidget* window) { return window != this && window->isVisible(); });
         },
-        [this] {
-            grd_password->viewRecords(&m_session.listings());
-            ConflictCopies::offer(m_session, *grd_password);
-        },
-        this);
+        [this] { ConflictCopies::offer(m_session, *grd_password); }, this);
 }
 
 bool frm_list::Form_Load(ListFile::LoadReport* report)
@@ -587,8 +579,7 @@ void frm_list::endSession()
     // the session forgets the key next.
     Forms::clearAllTextBoxes();
     grd_password->listingModel()->wipeAll();
-    grd_password->listingModel()->setRemovalNote({});
-    grd_password->viewRecords(nullptr);
+    grd_password->viewDocument(nullptr);
     m_clipboard->clearIfStillOurs();
     m_lastSearch.clear();
     rememberSize();

@@ -39,12 +39,9 @@ bool sameBytes(const QList<Listing>& a, const QList<Listing>& b)
     return ListFile::serialize(a, &first) && ListFile::serialize(b, &second) && first.bytes() == second.bytes();
 }
 
-// Puts listings in the grid in place of every row it holds.
-void replaceRows(PasswordGrid& grid, const QList<Listing>& listings)
+// The first row current and in view.
+void showFirstRow(PasswordGrid& grid)
 {
-    while (grid.Rows() > 1)
-        grid.RemoveItem(grid.Rows() - 1);
-    grid.appendListings(listings, 1);
     grid.setRow(grid.Rows() > 1 ? 1 : 0);
     grid.scrollToTop();
 }
@@ -179,7 +176,7 @@ void frm_restore::restore(const ListBackups::Backup& backup, const QList<Listing
         close();
         return;
     }
-    const QList<Listing> current = m_grid->listings();
+    const QList<Listing> current = m_session.listings();
     QString keptName;
     if (!sameBytes(current, listings)) {
         const ListBackups::Kept kept = m_session.keepAsBackup(current, QDateTime::currentDateTime());
@@ -191,9 +188,12 @@ void frm_restore::restore(const ListBackups::Backup& backup, const QList<Listing
         }
         keptName = QFileInfo(kept.path).fileName();
     }
-    replaceRows(*m_grid, listings);
-    if (auto saved = SaveList(m_session, *m_grid); !saved) {
-        replaceRows(*m_grid, current);
+    // All or nothing: a save that writes nothing puts the list back.
+    const StorageResult saved =
+        m_session.changeAndSave([&] { m_session.document().restore(listings, QDateTime::currentMSecsSinceEpoch()); },
+                                [&] { return SaveList(m_session, *m_grid); });
+    showFirstRow(*m_grid);
+    if (!saved) {
         MsgBox::show(QStringLiteral("Your list stays as it was: the backup could not be saved as your list.\r%1")
                          .arg(saved.error),
                      kRestoreCaption);

@@ -1,20 +1,62 @@
 #include "gui/listings/listingmodel.h"
 
-#include "core/storage/secrettext.h"
 #include "core/storage/textutil.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QPalette>
 
+namespace {
+
+ListDocument::Field fieldOf(int column)
+{
+    return column == ListingModel::kSiteColumn   ? ListDocument::Field::Site
+           : column == ListingModel::kUserColumn ? ListDocument::Field::User
+                                                 : ListDocument::Field::Password;
+}
+
+int columnOf(ListDocument::Field field)
+{
+    switch (field) {
+    case ListDocument::Field::Site:
+        return ListingModel::kSiteColumn;
+    case ListDocument::Field::User:
+        return ListingModel::kUserColumn;
+    case ListDocument::Field::Password:
+        break;
+    }
+    return ListingModel::kPasswordColumn;
+}
+
+} // namespace
+
 ListingModel::ListingModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
+    follow(m_document);
+}
+
+void ListingModel::follow(ListDocument* document)
+{
+    connect(document, &ListDocument::aboutToInsert, this,
+            [this](qsizetype first, qsizetype last) { beginInsertRows({}, int(first), int(last)); });
+    connect(document, &ListDocument::inserted, this, [this] { endInsertRows(); });
+    connect(document, &ListDocument::aboutToRemove, this, [this](qsizetype row) { removing(row); });
+    connect(document, &ListDocument::removed, this, [this] { endRemoveRows(); });
+    connect(document, &ListDocument::fieldChanged, this, [this](qsizetype row, ListDocument::Field field) {
+        const QModelIndex changed = index(int(row), columnOf(field));
+        emit dataChanged(changed, changed);
+    });
+    connect(document, &ListDocument::aboutToReset, this, [this] { beginResetModel(); });
+    connect(document, &ListDocument::reset, this, [this] {
+        m_numberTexts.clear();
+        endResetModel();
+    });
 }
 
 int ListingModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_records->size());
+    return parent.isValid() ? 0 : int(m_document->size());
 }
 
 int ListingModel::columnCount(const QModelIndex& parent) const
@@ -26,13 +68,7 @@ QString ListingModel::cell(int row, int column) const
 {
     if (column == 0)
         return m_numberTexts.value(row, QString::number(row + 1));
-    const Listing& listing = m_records->at(row);
-    return column == kSiteColumn ? listing.site : column == kUserColumn ? listing.user : listing.password;
-}
-
-QString& ListingModel::field(int row, int column)
-{
-    Listing& listing = (*m_records)[row];
+    const Listing& listing = m_document->at(row);
     return column == kSiteColumn ? listing.site : column == kUserColumn ? listing.user : listing.password;
 }
 
@@ -67,7 +103,7 @@ void ListingModel::setPasswordsShown(bool shown)
     if (shown == m_passwordsShown)
         return;
     m_passwordsShown = shown;
-    if (!m_records->isEmpty())
+    if (m_document->size() > 0)
         emit dataChanged(index(0, kPasswordColumn), index(rowCount() - 1, kPasswordColumn), {Qt::DisplayRole});
 }
 
@@ -86,15 +122,15 @@ QVariant ListingModel::headerData(int section, Qt::Orientation orientation, int 
 
 void ListingModel::setCell(int row, int column, const QString& text)
 {
-    if (column == 0) {
-        if (text == QString::number(row + 1))
-            m_numberTexts.remove(row);
-        else
-            m_numberTexts.insert(row, text);
-    } else if (QString& value = field(row, column); value != text) {
-        value = text;
-        (*m_records)[row].stamp.modified = QDateTime::currentMSecsSinceEpoch();
+    if (column != 0) {
+        // The document tells the change back, as it tells every one.
+        m_document->setField(row, fieldOf(column), text, QDateTime::currentMSecsSinceEpoch());
+        return;
     }
+    if (text == QString::number(row + 1))
+        m_numberTexts.remove(row);
+    else
+        m_numberTexts.insert(row, text);
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed);
 }
@@ -105,25 +141,19 @@ void ListingModel::setHeader(int column, const QString& text)
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
-void ListingModel::viewRecords(QList<Listing>* records)
+void ListingModel::viewDocument(ListDocument* document)
 {
     beginResetModel();
-    m_records = records ? records : &m_ownRecords;
+    disconnect(m_document, nullptr, this, nullptr);
+    m_document = document ? document : &m_ownDocument;
+    follow(m_document);
     m_numberTexts.clear();
     endResetModel();
 }
 
 void ListingModel::wipeAll()
 {
-    beginResetModel();
-    for (Listing& listing : *m_records) {
-        wipeTextEverywhere(listing.site);
-        wipeTextEverywhere(listing.user);
-        wipeTextEverywhere(listing.password);
-    }
-    m_records->clear();
-    m_numberTexts.clear();
-    endResetModel();
+    m_document->wipe();
 }
 
 void ListingModel::appendRows(const QList<Cells>& rows)
@@ -131,52 +161,48 @@ void ListingModel::appendRows(const QList<Cells>& rows)
     if (rows.isEmpty())
         return;
     const int first = rowCount();
-    beginInsertRows({}, first, first + int(rows.size()) - 1);
-    m_records->reserve(first + rows.size());
+    QList<Listing> listings;
+    listings.reserve(rows.size());
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (const Cells& cells : rows) {
-        const int row = int(m_records->size());
-        // A listing typed in now: an id of its own from the start.
-        m_records->append({cells[kSiteColumn], cells[kUserColumn], cells[kPasswordColumn], ListingStamp::fresh(now)});
-        if (cells[0] != QString::number(row + 1))
-            m_numberTexts.insert(row, cells[0]);
+    // A listing typed in now: an id of its own from the start.
+    for (const Cells& cells : rows)
+        listings.append({cells[kSiteColumn], cells[kUserColumn], cells[kPasswordColumn], ListingStamp::fresh(now)});
+    m_document->append(listings);
+    for (int k = 0; k < rows.size(); ++k) {
+        if (rows[k][0] != QString::number(first + k + 1))
+            setCell(first + k, 0, rows[k][0]);
     }
-    endInsertRows();
 }
 
 void ListingModel::appendListings(const QList<Listing>& listings)
 {
-    if (listings.isEmpty())
-        return;
-    const int first = rowCount();
-    beginInsertRows({}, first, first + int(listings.size()) - 1);
-    m_records->append(listings);
-    endInsertRows();
+    m_document->append(listings);
 }
 
 void ListingModel::removeRowAt(int row)
 {
-    if (m_removalNote)
-        m_removalNote(m_records->at(row));
-    beginRemoveRows({}, row, row);
+    m_document->remove(row, QDateTime::currentMSecsSinceEpoch());
+}
+
+void ListingModel::removing(qsizetype row)
+{
+    beginRemoveRows({}, int(row), int(row));
     // The rows below move up and keep the numbers they showed until the
     // list is renumbered.
     QHash<int, QString> moved;
     const int count = rowCount();
-    for (int below = row + 1; below < count; ++below)
+    for (int below = int(row) + 1; below < count; ++below)
         moved.insert(below - 1, m_numberTexts.value(below, QString::number(below + 1)));
     for (auto it = m_numberTexts.cbegin(); it != m_numberTexts.cend(); ++it) {
         if (it.key() < row)
             moved.insert(it.key(), it.value());
     }
     m_numberTexts = std::move(moved);
-    m_records->removeAt(row);
-    endRemoveRows();
 }
 
 void ListingModel::renumber()
 {
-    if (m_records->isEmpty())
+    if (m_document->size() == 0)
         return;
     m_numberTexts.clear();
     emit dataChanged(index(0, 0), index(rowCount() - 1, 0));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/listings/listfile.h"
+#include "core/session/listdocument.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -8,13 +9,13 @@
 #include <QString>
 
 #include <array>
-#include <functional>
 
 // The grid's cells below its header row: column 0 the listing number as
 // text, columns 1 to 3 the web site or program, user name and password.
-// A view over the listings it is given (the open list's own), so a long
-// list is never turned into cells and back; a number column shows row + 1
-// unless a text was set there.
+// A view over a list document (the open list's own), so a long list is
+// never turned into cells and back: what the grid sets goes to the
+// document, and the rows follow what the document tells of its changes. A
+// number column shows row + 1 unless a text was set there.
 class ListingModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -37,12 +38,10 @@ public:
     void setHeader(int column, const QString& text);
 
     // The listings shown, in row order.
-    const QList<Listing>& records() const { return *m_records; }
-    // Shows records, which must outlive the model or be replaced first;
-    // the rows shown so far go.
-    void viewRecords(QList<Listing>* records);
-    // Told of each listing as a row is removed, before it goes.
-    void setRemovalNote(std::function<void(const Listing&)> note) { m_removalNote = std::move(note); }
+    const QList<Listing>& records() const { return m_document->listings(); }
+    // Shows document, which must outlive the model or be replaced first
+    // (nullptr: a document of the model's own); the rows shown so far go.
+    void viewDocument(ListDocument* document);
 
     // Hidden passwords are drawn as eight bullets whatever their length;
     // the cells keep them.
@@ -60,14 +59,14 @@ public:
     void renumber();
 
 private:
-    QString& field(int row, int column);
+    void follow(ListDocument* document);
+    void removing(qsizetype row);
 
-    QList<Listing> m_ownRecords; // until the open list's are given
-    QList<Listing>* m_records = &m_ownRecords;
+    ListDocument m_ownDocument; // until the open list's is given
+    ListDocument* m_document = &m_ownDocument;
     // Number cells whose text is not row + 1 (set by hand, or left behind
     // by a removal until the rows are renumbered).
     QHash<int, QString> m_numberTexts;
-    std::function<void(const Listing&)> m_removalNote;
     Cells m_headers;
     bool m_passwordsShown = true;
 };

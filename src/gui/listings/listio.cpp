@@ -7,17 +7,13 @@
 
 #include <cstdio>
 
-#include <QDateTime>
-
 StorageResult LoadList(ListSession& session, PasswordGrid& grid, ListFile::LoadReport* report)
 {
     if (auto loaded = session.load(report); !loaded)
         return loaded;
-    grid.viewRecords(&session.listings());
+    grid.viewDocument(&session.document());
     grid.setListingFormat(
         [&session] { return session.holdsAnyText() ? ListingRules::Format::Sealed : ListingRules::Format::ListFile; });
-    grid.listingModel()->setRemovalNote(
-        [&session](const Listing& listing) { session.noteRemoved(listing, QDateTime::currentMSecsSinceEpoch()); });
     grid.setRow(grid.Rows() - 1);
     return StorageResult::success();
 }
@@ -28,18 +24,13 @@ StorageResult SaveList(ListSession& session, PasswordGrid& grid, ListSession::At
     // A version saved under a password set elsewhere: its password lets the
     // two be merged; without it, it is kept aside by the save.
     QString note;
-    bool changed = false;
-    if (attended && OtherPassword::adopt(session, session.otherVersionOnDisk())) {
+    if (attended && OtherPassword::adopt(session, session.otherVersionOnDisk()))
         note = session.lastMerge().note;
-        changed = session.lastMerge().counts.any();
-    }
     const StorageResult result = session.save(attendance);
     // Another machine's version was merged in before the write.
     const ListSession::Merged& merged = session.lastMerge();
     if (!merged.note.isEmpty())
         note = merged.note;
-    if (changed || merged.counts.any())
-        grid.viewRecords(&session.listings());
     if (!note.isEmpty()) {
         if (attended)
             MsgBox::show(note, QStringLiteral("List Merged"));

@@ -298,9 +298,9 @@ void PasswordGrid::appendListings(const QList<Listing>& listings, int firstNumbe
     m_model->appendRows(rows);
 }
 
-void PasswordGrid::viewRecords(QList<Listing>* records)
+void PasswordGrid::viewDocument(ListDocument* document)
 {
-    m_model->viewRecords(records);
+    m_model->viewDocument(document);
     m_row = std::min(m_row, Rows() - 1);
 }
 

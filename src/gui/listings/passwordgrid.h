@@ -43,10 +43,11 @@ public:
     void appendListings(const QList<Listing>& listings, int firstNumber);
     // Columns 1 to 3 of every row below the header, in row order.
     QList<Listing> listings() const;
-    // Shows records (the open list's listings) as its rows below the
-    // header, editing them in place; they must outlive the grid or be
-    // replaced first (nullptr: rows of its own again).
-    void viewRecords(QList<Listing>* records);
+    // Shows document (the open list's) as its rows below the header:
+    // what is set in a cell goes to the document, and the rows follow its
+    // changes. It must outlive the grid or be replaced first (nullptr:
+    // rows of its own again).
+    void viewDocument(ListDocument* document);
 
     ListingModel* listingModel() const { return m_model; }
 

@@ -13,28 +13,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QSet>
 
 namespace CsvImport {
 namespace {
 
 const QString kImportCaption = QStringLiteral("Import");
-
-QByteArray idOf(const Listing& listing)
-{
-    return QByteArray(reinterpret_cast<const char*>(listing.stamp.id.data()), ListingStamp::kIdSize);
-}
-
-// The listings imported go again: the list is as it was before.
-void takeBack(const Target& target, const QList<Listing>& imported)
-{
-    QSet<QByteArray> ids;
-    ids.reserve(imported.size());
-    for (const Listing& listing : imported)
-        ids.insert(idOf(listing));
-    target.session.listings().removeIf([&ids](const Listing& listing) { return ids.contains(idOf(listing)); });
-    target.refresh();
-}
 
 void offerRemoval(const QString& path, qsizetype added)
 {
@@ -113,8 +96,10 @@ bool importFrom(QWidget* parent, const Target& target, const QString& path)
     // Each a listing typed in now, as the add dialog makes one.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     StampAllFresh(toAdd, now);
-    target.append(toAdd);
-    if (auto saved = target.save(); !saved) {
+    // All or nothing: a save that writes nothing takes them back out.
+    const StorageResult saved = target.session.changeAndSave([&] { target.session.add(toAdd); }, target.save);
+    target.showAdded();
+    if (!saved) {
         if (saved.inPlace) {
             // The file holds the import; only the folder's sync failed.
             MsgBox::show(QStringLiteral("Your list was written with the imported listings, but the change may not "
@@ -123,7 +108,6 @@ bool importFrom(QWidget* parent, const Target& target, const QString& path)
                          QStringLiteral("Save Failed"));
             return false;
         }
-        takeBack(target, toAdd);
         MsgBox::show(QStringLiteral("Your list could not be saved.\r%1\rNothing was imported: the list is as it was "
                                     "before, and the list file on disk is the last one saved.")
                          .arg(saved.error),

@@ -19,13 +19,10 @@ namespace CsvImport {
 // What the listing window lends the import.
 struct Target {
     ListSession& session;
-    // Shows listings appended to the session's as rows of the grid.
-    std::function<void(const QList<Listing>&)> append;
-    // Writes the list the usual way (the grid follows any merge).
+    // Writes the list the usual way.
     std::function<StorageResult()> save;
-    // The grid shows the session's listings again after they changed
-    // behind it.
-    std::function<void()> refresh;
+    // Brings the listings added into view.
+    std::function<void()> showAdded;
 };
 
 // Imports the file at path into target; true once the listings are saved.

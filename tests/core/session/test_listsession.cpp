@@ -50,7 +50,7 @@ protected:
     {
         clearFolder();
         ASSERT_TRUE(session.setUp(password).result.ok);
-        session.listings() = listings;
+        session.document().replace(listings, {});
         ASSERT_TRUE(session.save().ok);
     }
     void openStrong(ListSession& session, const QString& password, const QList<Listing>& listings)
@@ -107,7 +107,7 @@ TEST_F(ListSessionTest, KeepsOneKeyAtATime)
 
     // A list let go is never written, also when something still asks.
     const auto before = snapshot();
-    session.listings().append({"late", "user", "pw"});
+    session.add({{"late", "user", "pw"}});
     EXPECT_FALSE(session.save().ok);
     EXPECT_EQ(snapshot(), before);
 }
@@ -201,7 +201,7 @@ TEST_F(ListSessionTest, AFailedChangeKeepsTheKeyInForceOnDisk)
             [&](const FaultInjection::Attempt& run) {
                 SCOPED_TRACE(run.step);
                 // The list changes after the fault and is saved.
-                session->listings().append({"www.after.com", "late", "pw"});
+                session->add({{"www.after.com", "late", "pw"}});
                 const StorageResult saved = session->save();
                 ASSERT_TRUE(saved.ok) << qPrintable(saved.error);
                 const auto opened = openedWithEither({"Old1", "New1"});
@@ -255,16 +255,19 @@ TEST_F(ListSessionTest, KeepsTheRemovalsOfListingsWithAnIdUntilTheListIsLoadedAg
 {
     ListSession session(folder());
     openDescribed(session, "Mk1", taggedListings(1));
-    session.noteRemoved({"described", "u", "p"}, 5);
+    session.document().remove(0, 5);
     EXPECT_TRUE(session.removals().isEmpty()) << "a listing without an id leaves nothing to keep";
     const Listing stamped {"sealed", "u", "p", ListingStamp::fresh(3)};
-    session.noteRemoved(stamped, 7);
+    session.add({stamped});
+    session.document().remove(0, 7);
     ASSERT_EQ(session.removals().size(), 1);
     EXPECT_EQ(session.removals()[0].id, stamped.stamp.id);
     EXPECT_EQ(session.removals()[0].removed, 7);
     ASSERT_TRUE(session.load().ok);
     EXPECT_TRUE(session.removals().isEmpty());
-    session.noteRemoved(stamped, 8);
+    session.add({stamped});
+    session.document().remove(session.listings().size() - 1, 8);
+    ASSERT_EQ(session.removals().size(), 1);
     session.forget();
     EXPECT_TRUE(session.removals().isEmpty());
 }
@@ -281,9 +284,9 @@ TEST_F(ListSessionTest, NewVaultsAreVersionTwoAndKeepStampsAndRemovals)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const Listing typed {QStringLiteral("\u00e9t\u00e9.example"), QString(1024, 'u'), QStringLiteral("pw \U0001F511"),
                          ListingStamp::fresh(now - 1000)};
-    session.listings().append(typed);
-    const Listing gone = session.listings().takeFirst();
-    session.noteRemoved(gone, now - 2000);
+    session.add({typed});
+    const Listing gone = session.listings().first();
+    session.document().remove(0, now - 2000);
     ASSERT_TRUE(session.save().ok);
 
     ListSession reopened(folder());

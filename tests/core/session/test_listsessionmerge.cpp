@@ -24,14 +24,13 @@ Act adds(const QString& site)
 }
 Act changes(int row, const QString& password)
 {
-    return [row, password](ListSession& s) { s.listings()[row].password = password; };
+    return [row, password](ListSession& s) {
+        s.document().setField(row, ListDocument::Field::Password, password, QDateTime::currentMSecsSinceEpoch());
+    };
 }
 Act removes(int row)
 {
-    return [row](ListSession& s) {
-        s.noteRemoved(s.listings().at(row), QDateTime::currentMSecsSinceEpoch());
-        s.listings().removeAt(row);
-    };
+    return [row](ListSession& s) { s.document().remove(row, QDateTime::currentMSecsSinceEpoch()); };
 }
 Act nothing()
 {

@@ -12,7 +12,7 @@ namespace TwoMachines {
 
 inline void add(ListSession& s, const QString& site)
 {
-    s.listings().append({site, QStringLiteral("u"), QStringLiteral("p")});
+    s.add({{site, QStringLiteral("u"), QStringLiteral("p")}});
 }
 
 // "site|password" for each listing, pad spaces aside.

@@ -2,6 +2,7 @@
 // Tools -> Merge From...
 #include "core/masterpassword/strongprotection.h"
 #include "core/listings/vaultlist.h"
+#include "core/storage/safewrite.h"
 #include "gui/listings/listfixture.h"
 #include "gui/ui/msgbox.h"
 #include "gui/ui/passwordprompt.h"
@@ -201,6 +202,39 @@ TEST_F(ConflictCopiesTest, MergeFromAVaultElsewhereAsksForItsPassword)
     PasswordPrompt::setAnswerForTesting([](const QString&) { return std::optional<QString>(); });
     EXPECT_FALSE(list->mergeFrom(file));
     EXPECT_EQ(snapshot(), before);
+}
+
+// A merge that cannot be saved is taken back out, all of it, as an import
+// is: the list is as it was before, in memory and on disk.
+TEST_F(ConflictCopiesTest, AMergeFromThatCannotBeSavedLeavesTheListAsItWas)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString file = elsewhere.filePath("kxplst.ene");
+    writeCiphered("picked.ene", laptopList(), "Mk1");
+    ASSERT_TRUE(QFile::rename(path("picked.ene"), file));
+    QFile::copy(path("kxpwfl.ene"), elsewhere.filePath("kxpwfl.ene"));
+
+    openWithListings(2);
+    const auto before = snapshot();
+    const QList<Listing> inMemory = session.listings();
+    messages.clear();
+    SafeWrite::setFailingStepForTesting(1);
+    EXPECT_FALSE(list->mergeFrom(file));
+    EXPECT_TRUE(SafeWrite::failingStepFiredForTesting());
+    SafeWrite::setFailingStepForTesting(0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.contains("could not be saved, so your list stays as it was"))
+        << qPrintable(messages[0].text);
+    EXPECT_EQ(session.listings(), inMemory);
+    EXPECT_EQ(grid()->Rows() - 1, 2) << "the grid follows the list back";
+    EXPECT_EQ(snapshot(), before);
+
+    // The next save merges nothing that was taken back.
+    list->close();
+    settle();
+    list = nullptr;
+    EXPECT_EQ(sitesOnDisk(), (QStringList {"site1", "site2"}));
 }
 
 } // namespace

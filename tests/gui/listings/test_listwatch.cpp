@@ -32,7 +32,7 @@ protected:
         ListSession laptop(folder());
         ASSERT_TRUE(laptop.unlockPair(QStringLiteral("Mk1")).opened);
         ASSERT_TRUE(laptop.load());
-        laptop.listings().append({site, QStringLiteral("lapuser"), QStringLiteral("lappw")});
+        laptop.add({{site, QStringLiteral("lapuser"), QStringLiteral("lappw")}});
         ASSERT_TRUE(laptop.save());
     }
     const Message merged1 {"Another version of your list was merged in from \"kxplst.ene\": 1 listings came in, 0 "
@@ -91,7 +91,7 @@ TEST_F(ListWatchTest, AVersionUnderAPasswordChangedElsewhere)
         ListSession laptop(folder());
         ASSERT_TRUE(laptop.unlockPair(QStringLiteral("Mk1")).opened);
         ASSERT_TRUE(laptop.load());
-        laptop.listings().append({QStringLiteral("www.laptop.example"), QStringLiteral("u"), QStringLiteral("p")});
+        laptop.add({{QStringLiteral("www.laptop.example"), QStringLiteral("u"), QStringLiteral("p")}});
         ASSERT_TRUE(laptop.changePassword(QStringLiteral("Mk2")).newPasswordInForce);
         const QByteArray theirs = readFile("kxplst.ene");
         QStringList asked;

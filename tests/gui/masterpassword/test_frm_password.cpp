@@ -149,7 +149,7 @@ TEST_F(BothFormatsTest, AVaultAndAPairUnderTheSameEntryAreMerged)
     StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
     session.setFolder(folder());
     ASSERT_TRUE(session.setUpStrong(QStringLiteral("Same1")).on);
-    session.listings().append({QStringLiteral("www.vault.example"), QStringLiteral("v"), QStringLiteral("pv")});
+    session.add({{QStringLiteral("www.vault.example"), QStringLiteral("v"), QStringLiteral("pv")}});
     ASSERT_TRUE(session.save());
     session.forget();
     writeCiphered("kxpwfl.ene", "Same1", "sx8peu3");

@@ -33,7 +33,7 @@ protected:
     {
         ListSession desk(folder());
         EXPECT_TRUE(desk.setUpStrong(QStringLiteral("Desk-pw1")).on);
-        desk.listings().append({QStringLiteral("www.desk.example"), QStringLiteral("d"), QStringLiteral("pd")});
+        desk.add({{QStringLiteral("www.desk.example"), QStringLiteral("d"), QStringLiteral("pd")}});
         EXPECT_TRUE(desk.save());
         return readFile("kxplst.vault");
     }
@@ -43,7 +43,7 @@ protected:
         ListSession laptop(folder());
         EXPECT_TRUE(laptop.unlockVault(QStringLiteral("Desk-pw1")).opened);
         EXPECT_TRUE(laptop.load());
-        laptop.listings().append({QStringLiteral("www.laptop.example"), QStringLiteral("l"), QStringLiteral("pl")});
+        laptop.add({{QStringLiteral("www.laptop.example"), QStringLiteral("l"), QStringLiteral("pl")}});
         EXPECT_TRUE(laptop.changePassword(QStringLiteral("Laptop-pw2")).newPasswordInForce);
         return readFile("kxplst.vault");
     }
