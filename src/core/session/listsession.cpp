@@ -7,6 +7,7 @@
 #include "core/storage/filecipher.h"
 #include "core/storage/readbounds.h"
 #include "core/storage/safewrite.h"
+#include "core/storage/textutil.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -105,18 +106,19 @@ StrongSetup::Outcome ListSession::setUpStrong(const QString& password)
     return outcome;
 }
 
-ListSession::Check ListSession::checkPassword(const QString& typed)
+ListSession::Check ListSession::checkPassword(const QString& typedInBox)
 {
     Check check;
+    QString typed = TrimSpaces(typedInBox);
     if (isStrong()) {
         run([&] { check.matches = StrongProtection::checkPassword(vault(), typed); });
-        return check;
+    } else {
+        QString stored;
+        if (check.result = DataFiles::readStoredPassword(m_folder, &stored); check.result)
+            check.matches = passwordMatches(stored, typed);
+        wipeText(stored);
     }
-    QString stored;
-    if (check.result = DataFiles::readStoredPassword(m_folder, &stored); !check.result)
-        return check;
-    check.matches = passwordMatches(stored, typed);
-    wipeText(stored);
+    wipeText(typed);
     return check;
 }
 

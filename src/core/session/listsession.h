@@ -75,11 +75,15 @@ public:
         StorageResult result; // the master-password file could not be read
         bool matches = false;
     };
-    // Whether typed is the master password in force: the one in the file
-    // (not the one in memory), or the one that derives the vault's key.
+    // The old password of a change of the master password, as its box
+    // holds it (spaces at its ends are no part of it): whether it is the
+    // master password in force, the one in the file (not the one in
+    // memory), or the one that derives the vault's key.
     Check checkPassword(const QString& typed);
-    // Whether entry is the password the list was opened with (derived
-    // again with strong protection).
+    // The master password typed again to confirm who is there (Show
+    // Passwords, Export), compared as the unlock compares it: whether it is
+    // the password the list was opened with (derived again with strong
+    // protection).
     bool isEntry(const QString& entry);
 
     // When entry does not open the list: the newest conflict copy this

@@ -13,7 +13,7 @@ namespace PasswordBoxes {
 
 bool oldPasswordMatches(ListSession& session, QLineEdit* box, const QString& failureCaption)
 {
-    const ListSession::Check check = session.checkPassword(TrimSpaces(box->text()));
+    const ListSession::Check check = session.checkPassword(box->text());
     if (!check.result) {
         // The list with its unsaved changes stays open: no reason to stop.
         MsgBox::show(QStringLiteral("The password was not changed.\r%1").arg(check.result.error), failureCaption);

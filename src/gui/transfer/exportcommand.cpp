@@ -2,7 +2,6 @@
 
 #include "core/session/listsession.h"
 #include "core/storage/secrettext.h"
-#include "core/storage/textutil.h"
 #include "core/transfer/csvexport.h"
 #include "gui/ui/msgbox.h"
 #include "gui/ui/passwordprompt.h"
@@ -25,19 +24,11 @@ bool passwordIsRight(ListSession& session)
         PasswordPrompt::ask(QStringLiteral("Type your master password to export the list."), kCaption);
     if (!typed)
         return false;
-    QString entry = TrimSpaces(*typed);
-    const ListSession::Check check = session.checkPassword(entry);
-    // entry may share typed's characters: let it go first, so typed is
-    // their last holder when it is wiped.
-    wipeText(entry);
+    const bool right = session.isEntry(*typed);
     wipeText(*typed);
-    if (!check.result) {
-        MsgBox::show(QStringLiteral("The list was not exported.\r%1").arg(check.result.error), kCaption);
-        return false;
-    }
-    if (!check.matches)
+    if (!right)
         MsgBox::show(QStringLiteral("Sorry password entered is in-correct"), QStringLiteral("Sorry"));
-    return check.matches;
+    return right;
 }
 
 bool userAcceptsClearText()
