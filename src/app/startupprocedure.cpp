@@ -9,6 +9,7 @@
 #include "gui/masterpassword/frm_password.h"
 #include "gui/masterpassword/frm_protect.h"
 #include "gui/masterpassword/frm_strongnew.h"
+#include "gui/masterpassword/otherpassword.h"
 #include "gui/ui/busy.h"
 #include "gui/ui/clipboardguard.h"
 #include "gui/ui/fault.h"
@@ -56,6 +57,7 @@ StartupProcedure::StartupProcedure(InstanceLock& lock, ClipboardGuard& clipboard
     , m_screenLock(screenLock)
     , m_session({}, [](const std::function<void()>& work) { Busy::wait(work); })
 {
+    m_session.setOtherPasswordPrompt(OtherPassword::prompt(m_session));
 }
 
 bool StartupProcedure::openList()

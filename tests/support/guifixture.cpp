@@ -3,6 +3,7 @@
 #include "gui/launch/opendocument.h"
 #include "gui/listings/frm_list.h"
 #include "gui/masterpassword/frm_password.h"
+#include "gui/masterpassword/otherpassword.h"
 #include "gui/ui/fault.h"
 #include "gui/ui/formsupport.h"
 #include "gui/ui/msgbox.h"
@@ -23,6 +24,7 @@ void GuiTest::SetUp()
         throw FaultStopped {message};
     });
     restartSession();
+    session.setOtherPasswordPrompt(OtherPassword::prompt(session));
     setOpenDocumentHandlerForTesting([this](const QString& path) {
         handedOver.append(path);
         return 42;

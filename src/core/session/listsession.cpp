@@ -247,7 +247,7 @@ StorageResult ListSession::save(Attendance attendance)
     // go to disk under none.
     if (!hasKey())
         return StorageResult::failure(QStringLiteral("The password list is locked: nothing was saved."));
-    m_lastMerge = mergeFromDisk(attendance);
+    m_lastMerge = takeInOtherVersion(attendance);
     if (!m_lastMerge.fault)
         return m_lastMerge.fault;
     if (isStrong() && vault().version == Vault::kVersion2)

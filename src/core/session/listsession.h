@@ -155,6 +155,18 @@ public:
     // (nothing is written). False when password does not open it; a list
     // file's password must be the one its password file holds.
     bool adoptOtherVersion(const QString& password);
+    // Asks someone for the password what otherVersionOnDisk() found was
+    // saved under, offering each one typed to tryPassword until it takes
+    // one; false when they give up. The program's asks in a dialog.
+    using OtherPasswordPrompt =
+        std::function<bool(OtherVersionKind kind, const std::function<bool(const QString&)>& tryPassword)>;
+    void setOtherPasswordPrompt(OtherPasswordPrompt prompt) { m_otherPasswordPrompt = std::move(prompt); }
+    // Takes in what another machine left on disk: attended, its password is
+    // asked for where the key in memory does not open it (then the two are
+    // merged and the list goes on under that password); otherwise, or when
+    // the user gives up, it is merged or kept aside as mergeFromDisk() does.
+    // Nothing is written but what is kept aside. What came in.
+    Merged takeInOtherVersion(Attendance attendance = Attendance::Attended);
     // Merges the version on disk into listings(), when it is another one;
     // nothing is written but a conflict copy of a version that cannot be
     // opened with the key.
@@ -296,6 +308,7 @@ private:
     bool m_rewritePair = false;
     QList<Listing> m_base;
     Merged m_lastMerge;
+    OtherPasswordPrompt m_otherPasswordPrompt;
     QString m_mergeAtLoadPath;
     SecretText m_mergeAtLoadPassword;
     bool m_working = false;

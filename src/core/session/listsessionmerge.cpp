@@ -332,6 +332,28 @@ void ListSession::dropCopiesWithoutPasswordFile(const QByteArray& list, const QS
     }
 }
 
+ListSession::Merged ListSession::takeInOtherVersion(Attendance attendance)
+{
+    Merged adopted;
+    if (attendance == Attendance::Attended && m_otherPasswordPrompt) {
+        if (const OtherVersionKind kind = otherVersionOnDisk();
+            kind != OtherVersionKind::None
+            && m_otherPasswordPrompt(kind, [this](const QString& typed) { return adoptOtherVersion(typed); }))
+            adopted = m_lastMerge;
+    }
+    // What is left (or all of it, when nobody gave the password).
+    Merged merged = mergeFromDisk(attendance);
+    if (merged.note.isEmpty())
+        merged.note = adopted.note;
+    else if (!adopted.note.isEmpty())
+        merged.note = adopted.note + QStringLiteral("\r\r") + merged.note;
+    merged.counts.added += adopted.counts.added;
+    merged.counts.changed += adopted.counts.changed;
+    merged.counts.removed += adopted.counts.removed;
+    merged.counts.keptBoth += adopted.counts.keptBoth;
+    return merged;
+}
+
 ListSession::Merged ListSession::mergeFromDisk(Attendance attendance)
 {
     if (!watchesTheListFile())

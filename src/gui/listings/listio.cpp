@@ -2,7 +2,6 @@
 
 #include "core/session/listsession.h"
 #include "gui/listings/passwordgrid.h"
-#include "gui/masterpassword/otherpassword.h"
 #include "gui/ui/msgbox.h"
 
 #include <cstdio>
@@ -21,17 +20,10 @@ StorageResult LoadList(ListSession& session, PasswordGrid& grid, ListFile::LoadR
 StorageResult SaveList(ListSession& session, PasswordGrid& grid, ListSession::Attendance attendance)
 {
     const bool attended = attendance == ListSession::Attendance::Attended;
-    // A version saved under a password set elsewhere: its password lets the
-    // two be merged; without it, it is kept aside by the save.
-    QString note;
-    if (attended && OtherPassword::adopt(session, session.otherVersionOnDisk()))
-        note = session.lastMerge().note;
     const StorageResult result = session.save(attendance);
-    // Another machine's version was merged in before the write.
-    const ListSession::Merged& merged = session.lastMerge();
-    if (!merged.note.isEmpty())
-        note = merged.note;
-    if (!note.isEmpty()) {
+    // Another machine's version was merged in (or kept aside) before the
+    // write.
+    if (const QString note = session.lastMerge().note; !note.isEmpty()) {
         if (attended)
             MsgBox::show(note, QStringLiteral("List Merged"));
         else

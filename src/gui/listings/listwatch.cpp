@@ -2,7 +2,6 @@
 
 #include "core/session/listsession.h"
 #include "core/storage/storageresult.h"
-#include "gui/masterpassword/otherpassword.h"
 #include "gui/ui/msgbox.h"
 
 namespace {
@@ -42,8 +41,7 @@ void ListWatch::check()
     }
     // Saved under a password set elsewhere: with that password the two are
     // merged; without it, the other version is kept aside.
-    const bool adopted = OtherPassword::adopt(m_session, m_session.otherVersionOnDisk());
-    const ListSession::Merged merged = adopted ? m_session.lastMerge() : m_session.mergeFromDisk();
+    const ListSession::Merged merged = m_session.takeInOtherVersion();
     if (merged.counts.any())
         m_merged();
     if (!merged.note.isEmpty())

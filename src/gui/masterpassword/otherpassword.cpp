@@ -6,7 +6,10 @@
 
 namespace OtherPassword {
 
-bool adopt(ListSession& session, ListSession::OtherVersionKind kind)
+namespace {
+
+bool ask(const ListSession& session, ListSession::OtherVersionKind kind,
+         const std::function<bool(const QString&)>& tryPassword)
 {
     using Kind = ListSession::OtherVersionKind;
     const QString caption = QStringLiteral("Another Version of Your List");
@@ -40,8 +43,16 @@ bool adopt(ListSession& session, ListSession::OtherVersionKind kind)
                    .arg(name);
         break;
     }
-    return PasswordPrompt::askUntilTaken(text, caption, name,
-                                         [&session](const QString& typed) { return session.adoptOtherVersion(typed); });
+    return PasswordPrompt::askUntilTaken(text, caption, name, tryPassword);
+}
+
+} // namespace
+
+ListSession::OtherPasswordPrompt prompt(const ListSession& session)
+{
+    return [&session](ListSession::OtherVersionKind kind, const std::function<bool(const QString&)>& tryPassword) {
+        return ask(session, kind, tryPassword);
+    };
 }
 
 } // namespace OtherPassword

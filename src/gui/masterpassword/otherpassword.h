@@ -4,11 +4,12 @@
 
 // Something on disk was saved under a master password set on another
 // machine (a version of the list, its password file, or a vault when
-// strong protection was turned on there): asks for that password until it
-// opens it (then the two lists are merged and the list goes on under it)
-// or the user cancels.
+// strong protection was turned on there): asks for that password in a
+// dialog, naming the file, until the session takes one or the user
+// cancels.
 namespace OtherPassword {
 
-bool adopt(ListSession& session, ListSession::OtherVersionKind kind);
+// The session's prompt for it.
+ListSession::OtherPasswordPrompt prompt(const ListSession& session);
 
 } // namespace OtherPassword

@@ -422,6 +422,50 @@ TEST_F(SyncedFolderTest, TheOtherPasswordGivenMergesBothUnderIt)
     }
 }
 
+// A save asks for the other password through the session's prompt only
+// when someone is there: given, the two are merged under it; not given, or
+// with nobody to ask, the other pair is kept aside.
+TEST_F(SyncedFolderTest, ASaveAsksForTheOtherPasswordOnlyWhenSomeoneIsThere)
+{
+    const struct {
+        const char* name;
+        Attendance attendance;
+        QStringList typed; // what the prompt is given, in turn; then it gives up
+        int asked;
+        QString listUnder;
+    } cases[] = {
+        {"given after a wrong one", Attendance::Attended, {QStringLiteral("wrong"), kNear}, 2, kNear},
+        {"not given", Attendance::Attended, {}, 1, kDesk},
+        {"nobody there", Attendance::Unattended, {kNear}, 0, kDesk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(false);
+        const Files theirs = laptopChangesPassword();
+        add(desk, "desk");
+        arrive("kxplst.ene", theirs.value("kxplst.ene"));
+        arrive("kxpwfl.ene", theirs.value("kxpwfl.ene"));
+        int asked = 0;
+        QStringList typed = c.typed;
+        desk.setOtherPasswordPrompt(
+            [&](ListSession::OtherVersionKind kind, const std::function<bool(const QString&)>& tryPassword) {
+                EXPECT_EQ(kind, ListSession::OtherVersionKind::List);
+                while (!typed.isEmpty()) {
+                    ++asked;
+                    if (tryPassword(typed.takeFirst()))
+                        return true;
+                }
+                ++asked;
+                return false;
+            });
+        ASSERT_TRUE(desk.save(c.attendance));
+        desk.setOtherPasswordPrompt({});
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(openedWith(c.listUnder), c.listUnder == kNear ? kBoth : kOurs);
+        expectNothingLost(c.listUnder, c.listUnder == kNear ? kBoth : kOurs);
+    }
+}
+
 // Which password file tells the password of a list file's copy: its
 // companion, or for a sync tool's copy of the list alone the list's own;
 // never the list's own for a copy this program kept aside (it was kept
