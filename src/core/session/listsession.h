@@ -12,6 +12,7 @@
 #include "core/storage/datafolder.h"
 #include "core/storage/pairedcommit.h"
 #include "core/storage/secrettext.h"
+#include "core/storage/startup.h"
 #include "core/storage/storageresult.h"
 #include "core/storage/vault.h"
 
@@ -53,6 +54,41 @@ public:
     bool holdsAnyText() const { return isStrong() && vault().version == Vault::kVersion2; }
     // Slow work of this session is running: presses wait, nothing closes.
     bool working() const { return m_working; }
+
+    // What an unlock found.
+    struct Unlock {
+        enum class Outcome {
+            Opened, // the key is the session's; load() reads the list
+            Wrong, // entry opens nothing: a wrong entry
+            CopyOpens, // entry opens none of the list but copy
+            NoListToOpen, // a vault no password can open, with no pair beside it: vault says why
+        };
+        Outcome outcome = Outcome::Wrong;
+        StorageResult fault; // the files could not be read at all
+        QStringList notes; // for the user once the list is open: what the unlock changed or kept
+        // Weak copies of the list were kept beside the vault: their
+        // removal may be offered.
+        bool weakCopiesKept = false;
+        std::optional<OwnCopies::Copy> copy;
+        Startup::VaultFound vault;
+    };
+    // The unlock dialog's entry, as typed: the vault is tried first (spaces
+    // at its ends are no part of its password), then the described pair
+    // beside it, which compares it exactly. Whichever opens is the list;
+    // the other is kept aside (a pair the same entry opens is merged in at
+    // the load). When neither opens, a conflict copy this program wrote
+    // that entry opens is found, unless the vault in place may not be
+    // moved.
+    Unlock unlock(const QString& entry);
+    // Whether the unlock may take a sealed list's password (up to 1,024
+    // characters of any script): a vault, or what stands at its place, is
+    // tried first.
+    bool unlockTakesSealedPasswords() const
+    {
+        return Startup::inspectVault(m_folder).state != Startup::VaultState::Absent;
+    }
+    // Makes copy (found by unlock()) the list, what stood there kept aside.
+    OwnCopies::Made makeCopyTheList(const OwnCopies::Copy& copy) { return OwnCopies::makeItTheList(m_folder, copy); }
 
     // Tries entry on the vault (spaces at its ends are no part of a vault
     // password); a right one makes its key the session's.

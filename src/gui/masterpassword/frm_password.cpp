@@ -1,11 +1,8 @@
 #include "gui/masterpassword/frm_password.h"
 
-#include "core/masterpassword/strongprotection.h"
 #include "core/session/listsession.h"
 #include "core/session/owncopies.h"
-#include "core/storage/datafiles.h"
 #include "core/storage/secrettext.h"
-#include "core/storage/startup.h"
 #include "gui/masterpassword/backupquestions.h"
 #include "gui/masterpassword/passwordboxes.h"
 #include "gui/ui/fault.h"
@@ -34,7 +31,7 @@ frm_password::frm_password(ListSession& session, std::function<bool()> openList,
     Forms::setTabOrder({txt_password, Command1, Command2});
     // A vault's password may be longer than the list file's; so may a
     // sealed copy's that stands in for a damaged vault.
-    if (Startup::inspectVault(session.folder()).state != Startup::VaultState::Absent)
+    if (session.unlockTakesSealedPasswords())
         PasswordBoxes::takeSealedPasswords({txt_password});
 
     connect(Command1, &QPushButton::clicked, this, &frm_password::Command1_Click);
@@ -45,72 +42,35 @@ void frm_password::Command1_Click()
 {
     if (m_busy || m_session.working())
         return;
-    const DataFolder& folder = m_session.folder();
-    // Passed as typed: the described pair compares it exactly, the vault
-    // leaves spaces at its ends out, as its set-up did.
+    // Passed as typed: the session applies each format's rule.
     const QString entry = txt_password->text();
-    // The vault is tried first, then the described pair beside it.
-    const Startup::VaultFound vault = Startup::inspectVault(folder);
-    if (vault.state == Startup::VaultState::Sealed) {
-        const StrongProtection::Unlocked unlocked = m_session.unlockVault(entry);
-        if (!unlocked.result)
-            Fault::stop(unlocked.result.error);
-        if (unlocked.opened) {
-            txt_password->clear();
-            // A pair beside it that the same entry opens is another
-            // version of the list (one machine on each format): merged in,
-            // then kept as a backup like any pair beside a vault.
-            const bool pairOpens = Startup::hasPair(folder) && DataFiles::storedPasswordIs(folder, entry);
-            const StrongProtection::KeptAside kept = StrongProtection::keepPairAside(folder);
-            if (pairOpens && !kept.listMovedTo.isEmpty())
-                m_session.mergeAtNextLoad(kept.listMovedTo, entry);
-            QStringList notes = m_startNotes;
-            if (!unlocked.note.isEmpty())
-                notes.append(unlocked.note);
-            if (!kept.note.isEmpty())
-                notes.append(kept.note);
-            openAndTell(notes, kept.weakCopiesKept ? &entry : nullptr);
-            return;
-        }
-    }
-    // Beside a vault, half a pair opens nothing.
-    if (vault.state != Startup::VaultState::Absent && !Startup::hasPair(folder)) {
-        if (offerOwnCopy(entry))
-            return;
-        if (vault.state == Startup::VaultState::Sealed)
-            refuse();
-        else
-            tellDamage(vault);
+    const ListSession::Unlock unlocked = m_session.unlock(entry);
+    if (!unlocked.fault)
+        Fault::stop(unlocked.fault.error);
+    switch (unlocked.outcome) {
+    case ListSession::Unlock::Outcome::Opened: {
+        txt_password->clear();
+        const QStringList notes = m_startNotes + unlocked.notes;
+        openAndTell(notes, unlocked.weakCopiesKept ? &entry : nullptr);
         return;
     }
-    // An empty stored password never unlocks.
-    const ListSession::PairUnlocked unlocked = m_session.unlockPair(entry);
-    if (!unlocked.result)
-        Fault::stop(unlocked.result.error);
-    if (unlocked.opened) {
-        QStringList notes = m_startNotes;
-        if (vault.state != Startup::VaultState::Absent)
-            notes.append(StrongProtection::keepVaultAside(folder, vault));
-        openAndTell(notes);
+    case ListSession::Unlock::Outcome::CopyOpens:
+        offerOwnCopy(*unlocked.copy);
+        return;
+    case ListSession::Unlock::Outcome::NoListToOpen:
+        tellDamage(unlocked.vault);
+        return;
+    case ListSession::Unlock::Outcome::Wrong:
+        refuse();
         return;
     }
-    if (offerOwnCopy(entry))
-        return;
-    refuse();
 }
 
-bool frm_password::offerOwnCopy(const QString& entry)
+void frm_password::offerOwnCopy(const OwnCopies::Copy& copy)
 {
-    // A vault of a newer release is never moved aside.
-    const Startup::VaultFound vault = Startup::inspectVault(m_session.folder());
-    if (vault.state == Startup::VaultState::Unreadable)
-        return false;
-    const std::optional<OwnCopies::Copy> copy = m_session.ownCopyOpenedBy(entry);
-    if (!copy)
-        return false;
     const DataFolder& folder = m_session.folder();
-    const QString list = QFileInfo(copy->sealed ? folder.vaultShownPath() : folder.list.shownPath).fileName();
-    const QString copyName = QFileInfo(copy->path).fileName();
+    const QString list = QFileInfo(copy.sealed ? folder.vaultShownPath() : folder.list.shownPath).fileName();
+    const QString copyName = QFileInfo(copy.path).fileName();
     // Not a wrong entry: the password opens the list as this computer last
     // saved it.
     if (!MsgBox::ask(QStringLiteral("This password does not open \"%1\", but it opens \"%2\": your list as this "
@@ -120,21 +80,20 @@ bool frm_password::offerOwnCopy(const QString& entry)
                      QStringLiteral("Enter Password"), MsgBox::Default::Yes)) {
         txt_password->clear();
         txt_password->setFocus();
-        return true;
+        return;
     }
-    const OwnCopies::Made made = OwnCopies::makeItTheList(folder, *copy);
+    const OwnCopies::Made made = m_session.makeCopyTheList(copy);
     if (!made.result) {
         MsgBox::show(
             QStringLiteral("\"%1\" could not become your list: %2\rNothing was lost.").arg(copyName, made.result.error),
             QStringLiteral("Enter Password"));
         txt_password->clear();
         txt_password->setFocus();
-        return true;
+        return;
     }
     m_startNotes.append(made.note);
     // The entry opens the list now.
     Command1_Click();
-    return true;
 }
 
 void frm_password::tellDamage(const Startup::VaultFound& vault)

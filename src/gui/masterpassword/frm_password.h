@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/owncopies.h"
 #include "core/storage/startup.h"
 
 #include <QStringList>
@@ -37,9 +38,9 @@ public slots:
 private:
     // A wrong entry: the message, the box emptied; the third ends it all.
     void refuse();
-    // entry opens none of the list but a conflict copy this program wrote:
-    // offers to make it the list, then opens it. False when there is none.
-    bool offerOwnCopy(const QString& entry);
+    // The entry opens none of the list but copy, a conflict copy this
+    // program wrote: offers to make it the list, then opens it.
+    void offerOwnCopy(const OwnCopies::Copy& copy);
 
     // Opens the list and, once it is open, tells in one message what was
     // kept or left (and offers to remove weak copies kept beside a vault).
