@@ -5,8 +5,10 @@
 // password that opens it, and the user's password opens the list.
 #include "core/session/owncopies.h"
 #include "core/session/syncconflicts.h"
+#include "core/storage/pairedcommit.h"
 #include "core/storage/readbounds.h"
 #include "core/session/twomachines.h"
+#include "support/faultinjection.h"
 #include "support/sparsefiles.h"
 
 #include <QFile>
@@ -115,15 +117,20 @@ protected:
     QSet<QString> listingsOnDisk(const QStringList& known, const QStringList& passwords)
     {
         QSet<QString> found;
+        // A change of two files cut short after its password file went in:
+        // the pending copy is the list, under that password file, and the
+        // list file it was to replace is no list any more.
+        const bool pending = PairedCommit::listIsPending(folder());
         for (const QString& name : named("^kxplst.*\\.(ene|vault)$")) {
-            // A damaged version is kept as found; a pending copy is read
-            // as the list itself.
-            if (name.contains(QLatin1String("-damaged-")) || name.contains(QLatin1String("-pending")))
+            // A damaged version is kept as found.
+            if (name.contains(QLatin1String("-damaged-")) || (name.contains(QLatin1String("-pending")) && !pending)
+                || (name == QLatin1String("kxplst.ene") && pending))
                 continue;
             const QByteArray bytes = readFile(name);
             OtherVersion::Opened opened;
             if (name.endsWith(QLatin1String(".ene"))) {
-                const std::optional<QString> password = SyncConflicts::passwordOf(folder(), path(name));
+                const std::optional<QString> password = SyncConflicts::passwordOf(
+                    folder(), path(name.contains(QLatin1String("-pending")) ? QStringLiteral("kxplst.ene") : name));
                 if (!password)
                     continue;
                 opened = OtherVersion::openListFile(bytes, *password);
@@ -895,6 +902,48 @@ TEST_F(SyncedFolderTest, AnOtherVersionThatCannotBeKeptAsideStopsTheSave)
             EXPECT_EQ(readFile(kept.value(0)), theirs.value(name));
         }
         expectNothingLost(kDesk, kOurs, all);
+    }
+}
+
+// Each step of every merging save failing in turn: whatever the fault, the
+// other machine's listings stay on disk under a password that opens them,
+// and the next save, with no fault, keeps both sides' listings.
+TEST_F(SyncedFolderTest, EveryStepOfAMergingSaveFailingLosesNothing)
+{
+    const QStringList theirs {"one|p", "two|p", "three|p", "laptop|p"};
+    for (const bool strong : {false, true}) {
+        for (const bool passwordChanged : {false, true}) {
+            for (const Attendance attendance : {Attendance::Attended, Attendance::Unattended}) {
+                SCOPED_TRACE(std::string(strong ? "sealed" : "list file")
+                             + (passwordChanged ? ", password changed there" : ", same password")
+                             + (attendance == Attendance::Attended ? ", attended" : ", unattended"));
+                const QString list = strong ? QStringLiteral("kxplst.vault") : QStringLiteral("kxplst.ene");
+                FaultInjection::failAtEachStep(
+                    [&] {
+                        desk.forget();
+                        laptop.forget();
+                        start(strong);
+                        const Files laptopFiles = passwordChanged ? laptopChangesPassword() : laptopWrites([&] {
+                            add(laptop, "laptop");
+                            EXPECT_TRUE(laptop.save());
+                        });
+                        for (auto it = laptopFiles.cbegin(); it != laptopFiles.cend(); ++it) {
+                            if (it.key() == list || it.key() == "kxpwfl.ene")
+                                arrive(it.key(), it.value());
+                        }
+                        add(desk, "desk");
+                    },
+                    [&] { desk.save(attendance); },
+                    [&](const FaultInjection::Attempt& run) {
+                        SCOPED_TRACE(run.step);
+                        const QSet<QString> found = listingsOnDisk(kBoth, {kDesk, kNear});
+                        for (const QString& line : theirs)
+                            EXPECT_TRUE(found.contains(line)) << qPrintable(line) << " is nowhere";
+                        ASSERT_TRUE(desk.save(attendance));
+                        expectNothingLost(kDesk, passwordChanged ? kOurs : kBoth);
+                    });
+            }
+        }
     }
 }
 
