@@ -1,6 +1,5 @@
 #include "core/listings/listfile.h"
 #include "core/session/listsession.h"
-#include "core/storage/module1.h"
 #include "gui/listings/listio.h"
 #include "gui/listings/passwordgrid.h"
 #include "gui/ui/twips.h"
@@ -44,14 +43,13 @@ public:
             state.SkipWithError("no temporary folder");
             return;
         }
-        Module1::SetAppDir(m_dir.path());
-        m_session.setFolder(Module1::Folder);
+        m_session.setFolder(DataFolder(m_dir.path()));
         m_session.useKeyForTesting(kKey);
-        if (auto saved = ListFile::save(Module1::Folder, MakeListings(count), kKey); !saved) {
+        if (auto saved = ListFile::save(m_session.folder(), MakeListings(count), kKey); !saved) {
             state.SkipWithError(qPrintable(saved.error));
             return;
         }
-        m_ciphered = ReadAll(Module1::Folder.list.path);
+        m_ciphered = ReadAll(m_session.folder().list.path);
         if (m_ciphered.size() != qsizetype(count) * ListFile::kRecordLength) {
             state.SkipWithError("the list file has the wrong size");
             return;
@@ -72,7 +70,7 @@ public:
     bool unchanged() const
     {
         return QDir(m_dir.path()).entryList(QDir::Files) == QStringList {QStringLiteral("kxplst.ene")}
-               && ReadAll(Module1::Folder.list.path) == m_ciphered;
+               && ReadAll(m_session.folder().list.path) == m_ciphered;
     }
 
 private:
@@ -209,7 +207,8 @@ void BM_ListFileLoad(benchmark::State& state)
 
     for (auto _ : state) {
         QList<Listing> listings;
-        if (auto loaded = ListFile::load(Module1::Folder, kKey, &listings); !loaded || listings.size() != count) {
+        if (auto loaded = ListFile::load(disk.session().folder(), kKey, &listings);
+            !loaded || listings.size() != count) {
             state.SkipWithError("ListFile::load did not read the list");
             break;
         }
@@ -230,7 +229,7 @@ void BM_ListFileSave(benchmark::State& state)
     const QList<Listing> listings = MakeListings(count);
 
     for (auto _ : state) {
-        if (auto saved = ListFile::save(Module1::Folder, listings, kKey); !saved) {
+        if (auto saved = ListFile::save(disk.session().folder(), listings, kKey); !saved) {
             state.SkipWithError(qPrintable(saved.error));
             break;
         }

@@ -3,7 +3,6 @@
 #include "core/masterpassword/setupstore.h"
 #include "core/masterpassword/strongprotection.h"
 #include "core/session/listsession.h"
-#include "core/storage/module1.h"
 #include "core/storage/vault.h"
 #include "gui/listings/frm_list.h"
 #include "gui/listings/passwordgrid.h"
@@ -246,28 +245,27 @@ public:
             state.SkipWithError("no temporary folder");
             return;
         }
-        Module1::SetAppDir(m_dir.path());
+        const DataFolder folder(m_dir.path());
         const QList<Listing> listings = MakeListings(count);
         StorageResult written;
         if (protection == Protection::Described) {
-            written = SetupStore::commit(Module1::Folder, kPassword).result;
+            written = SetupStore::commit(folder, kPassword).result;
             if (written)
-                written = ListFile::save(Module1::Folder, listings, kPassword);
+                written = ListFile::save(folder, listings, kPassword);
         } else {
             std::optional<Vault::Session> session = StrongProtection::newSession(kPassword);
             if (!session || !(session->params == Vault::writtenParams())) {
                 state.SkipWithError("no key with the parameters a save writes");
                 return;
             }
-            written = VaultList::save(Module1::Folder, *session, listings);
+            written = VaultList::save(folder, *session, listings);
         }
         if (!written) {
             state.SkipWithError(qPrintable(written.error));
             return;
         }
         // As a new start finds it.
-        Module1::SetAppDir(m_dir.path());
-        Session().setFolder(Module1::Folder);
+        Session().setFolder(DataFolder(m_dir.path()));
         m_files = files();
         const QStringList expected = protection == Protection::Described
                                          ? QStringList {QStringLiteral("kxplst.ene"), QStringLiteral("kxpwfl.ene")}

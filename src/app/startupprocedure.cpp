@@ -79,8 +79,8 @@ bool StartupProcedure::openList()
 
 bool StartupProcedure::run(const QString& appDir)
 {
-    Module1::SetAppDir(appDir);
-    m_session.setFolder(Module1::Folder);
+    Module1::ChosenListing.clear();
+    m_session.setFolder(DataFolder(appDir));
     const DataFolder& folder = m_session.folder();
     // Before anything is read or put in order: a second copy must touch
     // nothing. Without a lock (a read-only folder) the program goes on.

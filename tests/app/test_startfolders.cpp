@@ -8,7 +8,6 @@
 #include "core/masterpassword/strongprotection.h"
 #include "core/storage/ansi.h"
 #include "core/storage/instancelock.h"
-#include "core/storage/module1.h"
 #include "core/storage/vault.h"
 #include "gui/listings/frm_list.h"
 #include "gui/listings/passwordgrid.h"

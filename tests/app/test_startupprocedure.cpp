@@ -5,7 +5,6 @@
 #include "gui/masterpassword/frm_protect.h"
 #include "gui/ui/msgbox.h"
 #include "core/storage/instancelock.h"
-#include "core/storage/module1.h"
 #include "gui/ui/clipboardguard.h"
 #include "gui/ui/fault.h"
 #include "support/sparsefiles.h"
@@ -44,7 +43,7 @@ TEST_F(StartupProcedureTest, OpensTheOneDialogThatFits)
         InstanceLock lock;
         EXPECT_TRUE(start(lock));
         EXPECT_TRUE(lock.isHeld());
-        EXPECT_EQ(Module1::AppDir, dir.path() + "/");
+        EXPECT_EQ(startup->session().folder().appDir, dir.path() + "/");
         EXPECT_NE(findWindow(c.dialog), nullptr) << c.dialog;
         EXPECT_EQ(openWindowCount("frm_protect") + openWindowCount("frm_password"), 1);
         EXPECT_FALSE(exists("kxinit.end"));

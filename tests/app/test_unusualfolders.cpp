@@ -6,7 +6,6 @@
 #include "app/startupprocedure.h"
 #include "core/storage/filecipher.h"
 #include "core/storage/instancelock.h"
-#include "core/storage/module1.h"
 #include "gui/listings/frm_list.h"
 #include "gui/listings/passwordgrid.h"
 #include "gui/masterpassword/frm_new.h"

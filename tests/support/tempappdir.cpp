@@ -1,7 +1,6 @@
 #include "support/tempappdir.h"
 
 #include "core/storage/filecipher.h"
-#include "core/storage/module1.h"
 #include "core/storage/safewrite.h"
 
 #include <QDir>
@@ -10,7 +9,7 @@
 void TempAppDirTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
-    Module1::SetAppDir(dir.path());
+    restartFolder();
 }
 
 void TempAppDirTest::TearDown()
@@ -24,12 +23,12 @@ void TempAppDirTest::TearDown()
 
 const DataFolder& TempAppDirTest::folder() const
 {
-    return Module1::Folder;
+    return m_folder;
 }
 
 void TempAppDirTest::restartFolder() const
 {
-    Module1::SetAppDir(dir.path());
+    m_folder = DataFolder(dir.path());
 }
 
 QString TempAppDirTest::path(const QString& name) const

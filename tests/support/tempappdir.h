@@ -51,4 +51,7 @@ protected:
     void setWritable(const QString& name, bool writable) const;
 
     QTemporaryDir dir;
+
+private:
+    mutable DataFolder m_folder;
 };

@@ -3,7 +3,6 @@
 #include "core/listings/listingsearch.h"
 
 #include "core/session/listsession.h"
-#include "core/storage/module1.h"
 #include "gui/launch/frm_about.h"
 #include "gui/launch/opendocument.h"
 #include "gui/launch/websitelaunch.h"
@@ -533,7 +532,7 @@ void frm_list::mnu_about_Click()
 
 void frm_list::mnu_help2_Click()
 {
-    OpenDocument(Module1::HelpFilePath);
+    OpenDocument(m_session.folder().helpFilePath);
 }
 
 void frm_list::grd_password_DblClick()

@@ -1,6 +1,5 @@
 #include "core/listings/listbackups.h"
 #include "core/listings/vaultlist.h"
-#include "core/storage/module1.h"
 #include "support/listrecords.h"
 #include "support/tempappdir.h"
 

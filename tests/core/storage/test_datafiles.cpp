@@ -1,6 +1,5 @@
 #include "core/storage/datafiles.h"
 #include "core/storage/filecipher.h"
-#include "core/storage/module1.h"
 #include "support/faultinjection.h"
 #include "support/tempappdir.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/storage/module1.h"
 #include "gui/listings/frm_list.h"
 #include "gui/listings/passwordgrid.h"
 #include "support/guifixture.h"

@@ -1,5 +1,4 @@
 #include "core/storage/filecipher.h"
-#include "core/storage/module1.h"
 #include "core/storage/safewrite.h"
 #include "gui/listings/frm_list.h"
 #include "gui/listings/passwordgrid.h"

@@ -1,6 +1,5 @@
 #include "core/masterpassword/strongprotection.h"
 #include "gui/ui/msgbox.h"
-#include "core/storage/module1.h"
 #include "gui/listings/frm_list.h"
 #include "gui/masterpassword/frm_password.h"
 #include "gui/ui/formsupport.h"
