@@ -1,4 +1,4 @@
-#include "core/storage/filecipher.h"
+#include "core/crypto/filecipher.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 #include "core/listings/listfile.h"
 #include "core/listings/vaultlist.h"
 #include "core/masterpassword/strongprotection.h"
-#include "core/storage/datafolder.h"
-#include "core/storage/vault.h"
+#include "core/filesystem/datafolder.h"
+#include "core/crypto/vault.h"
 
 #include "benchlistings.h"
 

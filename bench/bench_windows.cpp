@@ -3,7 +3,7 @@
 #include "core/masterpassword/setupstore.h"
 #include "core/masterpassword/strongprotection.h"
 #include "core/session/listsession.h"
-#include "core/storage/vault.h"
+#include "core/crypto/vault.h"
 #include "gui/listings/frm_list.h"
 #include "gui/listings/passwordgrid.h"
 #include "gui/masterpassword/frm_password.h"

@@ -1,6 +1,6 @@
 #include "app/processhardening.h"
 #include "app/startupprocedure.h"
-#include "core/storage/instancelock.h"
+#include "core/filesystem/instancelock.h"
 #include "gui/ui/clipboardguard.h"
 #include "gui/ui/formsupport.h"
 #include "gui/ui/screenlockwatch.h"

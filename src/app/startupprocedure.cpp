@@ -1,9 +1,9 @@
 #include "app/startupprocedure.h"
 
 #include "app/termination.h"
-#include "core/storage/instancelock.h"
-#include "core/storage/module1.h"
-#include "core/storage/startup.h"
+#include "core/filesystem/instancelock.h"
+#include "gui/listings/module1.h"
+#include "core/startup/startup.h"
 #include "gui/listings/frm_list.h"
 #include "gui/masterpassword/frm_new.h"
 #include "gui/masterpassword/frm_password.h"

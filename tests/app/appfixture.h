@@ -2,7 +2,7 @@
 
 #include "app/startupprocedure.h"
 #include "app/termination.h"
-#include "core/storage/instancelock.h"
+#include "core/filesystem/instancelock.h"
 #include "gui/masterpassword/frm_password.h"
 #include "gui/ui/clipboardguard.h"
 #include "gui/ui/screenlockwatch.h"

@@ -4,7 +4,7 @@
 // list anyway.
 #include "app/appfixture.h"
 #include "app/startupprocedure.h"
-#include "core/storage/instancelock.h"
+#include "core/filesystem/instancelock.h"
 #include "gui/ui/msgbox.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "app/memoryscan.h"
 #include "app/startupprocedure.h"
 #include "app/wipeonfree.h"
-#include "core/storage/instancelock.h"
+#include "core/filesystem/instancelock.h"
 #include "gui/listings/frm_add.h"
 #include "gui/listings/frm_list.h"
 #include "gui/listings/passwordgrid.h"

@@ -4,7 +4,7 @@
 #include "gui/listings/passwordgrid.h"
 #include "gui/masterpassword/frm_protect.h"
 #include "gui/ui/msgbox.h"
-#include "core/storage/instancelock.h"
+#include "core/filesystem/instancelock.h"
 #include "gui/ui/clipboardguard.h"
 #include "gui/ui/fault.h"
 #include "support/sparsefiles.h"

@@ -3,7 +3,7 @@
 #include "app/appfixture.h"
 #include "app/startupprocedure.h"
 #include "app/termination.h"
-#include "core/storage/instancelock.h"
+#include "core/filesystem/instancelock.h"
 #include "gui/listings/frm_list.h"
 #include "gui/listings/passwordgrid.h"
 #include "gui/listings/rowcommands.h"

@@ -4,8 +4,8 @@
 // the file it is about.
 #include "app/appfixture.h"
 #include "app/startupprocedure.h"
-#include "core/storage/filecipher.h"
-#include "core/storage/instancelock.h"
+#include "core/crypto/filecipher.h"
+#include "core/filesystem/instancelock.h"
 #include "gui/listings/frm_list.h"
 #include "gui/listings/passwordgrid.h"
 #include "gui/masterpassword/frm_new.h"

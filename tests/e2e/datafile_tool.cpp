@@ -32,9 +32,9 @@
 //                            another computer would.
 #include "core/listings/listfile.h"
 #include "core/listings/vaultlist.h"
-#include "core/storage/datafolder.h"
-#include "core/storage/filecipher.h"
-#include "core/storage/vault.h"
+#include "core/filesystem/datafolder.h"
+#include "core/crypto/filecipher.h"
+#include "core/crypto/vault.h"
 
 #include <QByteArray>
 #include <QDateTime>

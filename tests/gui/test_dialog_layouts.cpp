@@ -2,7 +2,7 @@
 // control's text and place in twips, the tab order and where the focus
 // starts, and which boxes hide what is typed; each dialog a test of its own.
 #include "core/masterpassword/strongprotection.h"
-#include "core/storage/vault.h"
+#include "core/crypto/vault.h"
 #include "gui/launch/frm_about.h"
 #include "gui/listings/frm_add.h"
 #include "gui/listings/frm_delete.h"

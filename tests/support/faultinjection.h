@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/safewrite.h"
+#include "core/filesystem/safewrite.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "support/tempappdir.h"
 
-#include "core/storage/filecipher.h"
-#include "core/storage/safewrite.h"
+#include "core/crypto/filecipher.h"
+#include "core/filesystem/safewrite.h"
 
 #include <QDir>
 #include <QFile>

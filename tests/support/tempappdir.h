@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/datafolder.h"
+#include "core/filesystem/datafolder.h"
 
 #include <QByteArray>
 #include <QMap>

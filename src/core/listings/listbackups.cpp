@@ -1,12 +1,12 @@
 #include "core/listings/listbackups.h"
 
-#include "core/storage/ansi.h"
-#include "core/storage/datafiles.h"
-#include "core/storage/filecipher.h"
-#include "core/storage/readbounds.h"
-#include "core/storage/safewrite.h"
-#include "core/storage/secretbytes.h"
-#include "core/storage/textutil.h"
+#include "core/text/ansi.h"
+#include "core/formats/datafiles.h"
+#include "core/crypto/filecipher.h"
+#include "core/filesystem/readbounds.h"
+#include "core/filesystem/safewrite.h"
+#include "core/crypto/secretbytes.h"
+#include "core/text/textutil.h"
 #include "core/listings/vaultlist.h"
 
 #include <QDir>

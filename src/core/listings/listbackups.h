@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/listings/listfile.h"
-#include "core/storage/datafolder.h"
-#include "core/storage/storageresult.h"
-#include "core/storage/vault.h"
+#include "core/filesystem/datafolder.h"
+#include "core/filesystem/storageresult.h"
+#include "core/crypto/vault.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,10 +1,10 @@
 #include "core/listings/listfile.h"
 
-#include "core/storage/ansi.h"
-#include "core/storage/datafiles.h"
-#include "core/storage/filecipher.h"
-#include "core/storage/pairedcommit.h"
-#include "core/storage/safewrite.h"
+#include "core/text/ansi.h"
+#include "core/formats/datafiles.h"
+#include "core/crypto/filecipher.h"
+#include "core/filesystem/pairedcommit.h"
+#include "core/filesystem/safewrite.h"
 
 #include <QDir>
 #include <QFileInfo>

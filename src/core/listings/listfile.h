@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/listings/listing.h"
-#include "core/storage/datafolder.h"
-#include "core/storage/fileidentity.h"
-#include "core/storage/secretbytes.h"
-#include "core/storage/storageresult.h"
+#include "core/filesystem/datafolder.h"
+#include "core/filesystem/fileidentity.h"
+#include "core/crypto/secretbytes.h"
+#include "core/filesystem/storageresult.h"
 
 #include <QByteArrayView>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "core/listings/listing.h"
 
-#include "core/storage/textutil.h"
+#include "core/text/textutil.h"
 
 #include <sodium.h>
 

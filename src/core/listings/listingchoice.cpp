@@ -1,6 +1,6 @@
 #include "core/listings/listingchoice.h"
 
-#include "core/storage/textutil.h"
+#include "core/text/textutil.h"
 
 #include <QLocale>
 

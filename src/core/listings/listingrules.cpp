@@ -1,8 +1,8 @@
 #include "core/listings/listingrules.h"
 
 #include "core/listings/listfile.h"
-#include "core/storage/ansi.h"
-#include "core/storage/vaultpayload.h"
+#include "core/text/ansi.h"
+#include "core/formats/vaultpayload.h"
 
 namespace ListingRules {
 namespace {

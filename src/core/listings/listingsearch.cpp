@@ -1,6 +1,6 @@
 #include "core/listings/listingsearch.h"
 
-#include "core/storage/textutil.h"
+#include "core/text/textutil.h"
 
 namespace ListingSearch {
 namespace {

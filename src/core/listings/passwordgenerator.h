@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/secrettext.h"
+#include "core/crypto/secrettext.h"
 
 #include <QString>
 #include <QStringView>

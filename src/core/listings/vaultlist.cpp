@@ -1,8 +1,8 @@
 #include "core/listings/vaultlist.h"
 
-#include "core/storage/readbounds.h"
-#include "core/storage/safewrite.h"
-#include "core/storage/vaultpayload.h"
+#include "core/filesystem/readbounds.h"
+#include "core/filesystem/safewrite.h"
+#include "core/formats/vaultpayload.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,10 +2,10 @@
 
 #include "core/listings/listfile.h"
 #include "core/listings/listing.h"
-#include "core/storage/datafolder.h"
-#include "core/storage/fileidentity.h"
-#include "core/storage/storageresult.h"
-#include "core/storage/vault.h"
+#include "core/filesystem/datafolder.h"
+#include "core/filesystem/fileidentity.h"
+#include "core/filesystem/storageresult.h"
+#include "core/crypto/vault.h"
 
 #include <QList>
 

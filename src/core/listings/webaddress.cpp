@@ -1,6 +1,6 @@
 #include "core/listings/webaddress.h"
 
-#include "core/storage/textutil.h"
+#include "core/text/textutil.h"
 
 std::optional<QString> WebAddressOf(const QString& cellText)
 {

@@ -1,7 +1,7 @@
 #include "core/masterpassword/passwordchange.h"
 
-#include "core/storage/datafiles.h"
-#include "core/storage/filecipher.h"
+#include "core/formats/datafiles.h"
+#include "core/crypto/filecipher.h"
 
 namespace PasswordChange {
 

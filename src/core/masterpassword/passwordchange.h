@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/listings/listfile.h"
-#include "core/storage/datafolder.h"
-#include "core/storage/pairedcommit.h"
+#include "core/filesystem/datafolder.h"
+#include "core/filesystem/pairedcommit.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/masterpassword/passwordrules.h"
 
-#include "core/storage/ansi.h"
+#include "core/text/ansi.h"
 
 namespace PasswordRules {
 

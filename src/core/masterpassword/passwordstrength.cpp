@@ -1,7 +1,7 @@
 #include "core/masterpassword/passwordstrength.h"
 
-#include "core/storage/secretbytes.h"
-#include "core/storage/textutil.h"
+#include "core/crypto/secretbytes.h"
+#include "core/text/textutil.h"
 
 #include <zxcvbn.h>
 

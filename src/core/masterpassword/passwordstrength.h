@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/vault.h"
+#include "core/crypto/vault.h"
 
 #include <QString>
 #include <QStringView>

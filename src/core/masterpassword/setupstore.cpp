@@ -1,9 +1,9 @@
 #include "core/masterpassword/setupstore.h"
 
-#include "core/storage/datafiles.h"
-#include "core/storage/filecipher.h"
-#include "core/storage/pairedcommit.h"
-#include "core/storage/safewrite.h"
+#include "core/formats/datafiles.h"
+#include "core/crypto/filecipher.h"
+#include "core/filesystem/pairedcommit.h"
+#include "core/filesystem/safewrite.h"
 
 #include <QDateTime>
 #include <QFileInfo>

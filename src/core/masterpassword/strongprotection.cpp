@@ -3,11 +3,11 @@
 #include "core/listings/vaultlist.h"
 #include "core/masterpassword/passwordchange.h"
 #include "core/masterpassword/vaultupgrade.h"
-#include "core/storage/ansi.h"
-#include "core/storage/readbounds.h"
-#include "core/storage/safewrite.h"
-#include "core/storage/secretbytes.h"
-#include "core/storage/startup.h"
+#include "core/text/ansi.h"
+#include "core/filesystem/readbounds.h"
+#include "core/filesystem/safewrite.h"
+#include "core/crypto/secretbytes.h"
+#include "core/startup/startup.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/listings/listfile.h"
-#include "core/storage/datafolder.h"
-#include "core/storage/startup.h"
-#include "core/storage/storageresult.h"
-#include "core/storage/vault.h"
+#include "core/filesystem/datafolder.h"
+#include "core/startup/startup.h"
+#include "core/filesystem/storageresult.h"
+#include "core/crypto/vault.h"
 
 #include <QList>
 #include <QString>

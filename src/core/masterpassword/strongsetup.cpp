@@ -3,8 +3,8 @@
 #include "core/listings/listfile.h"
 #include "core/listings/vaultlist.h"
 #include "core/masterpassword/strongprotection.h"
-#include "core/storage/safewrite.h"
-#include "core/storage/secretbytes.h"
+#include "core/filesystem/safewrite.h"
+#include "core/crypto/secretbytes.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/listings/listing.h"
-#include "core/storage/datafolder.h"
-#include "core/storage/storageresult.h"
-#include "core/storage/vault.h"
+#include "core/filesystem/datafolder.h"
+#include "core/filesystem/storageresult.h"
+#include "core/crypto/vault.h"
 
 #include <QList>
 #include <QString>

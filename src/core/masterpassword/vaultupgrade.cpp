@@ -1,8 +1,8 @@
 #include "core/masterpassword/vaultupgrade.h"
 
 #include "core/masterpassword/strongprotection.h"
-#include "core/storage/safewrite.h"
-#include "core/storage/vaultpayload.h"
+#include "core/filesystem/safewrite.h"
+#include "core/formats/vaultpayload.h"
 
 #include <new>
 

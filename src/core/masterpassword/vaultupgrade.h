@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/storage/datafolder.h"
-#include "core/storage/storageresult.h"
-#include "core/storage/vault.h"
+#include "core/filesystem/datafolder.h"
+#include "core/filesystem/storageresult.h"
+#include "core/crypto/vault.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -2,12 +2,12 @@
 
 #include "core/listings/vaultlist.h"
 
-#include "core/storage/ansi.h"
-#include "core/storage/datafiles.h"
-#include "core/storage/filecipher.h"
-#include "core/storage/readbounds.h"
-#include "core/storage/safewrite.h"
-#include "core/storage/textutil.h"
+#include "core/text/ansi.h"
+#include "core/formats/datafiles.h"
+#include "core/crypto/filecipher.h"
+#include "core/filesystem/readbounds.h"
+#include "core/filesystem/safewrite.h"
+#include "core/text/textutil.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/listings/listfile.h"
-#include "core/storage/datafolder.h"
-#include "core/storage/secretbytes.h"
-#include "core/storage/vault.h"
+#include "core/filesystem/datafolder.h"
+#include "core/crypto/secretbytes.h"
+#include "core/crypto/vault.h"
 
 #include <QList>
 #include <QString>

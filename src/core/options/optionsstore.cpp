@@ -1,7 +1,7 @@
 #include "core/options/optionsstore.h"
 
-#include "core/storage/readbounds.h"
-#include "core/storage/safewrite.h"
+#include "core/filesystem/readbounds.h"
+#include "core/filesystem/safewrite.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/options/options.h"
-#include "core/storage/storageresult.h"
+#include "core/filesystem/storageresult.h"
 
 #include <QString>
 

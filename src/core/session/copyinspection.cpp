@@ -1,9 +1,9 @@
 #include "core/session/copyinspection.h"
 
 #include "core/listings/listfile.h"
-#include "core/storage/readbounds.h"
-#include "core/storage/safewrite.h"
-#include "core/storage/vault.h"
+#include "core/filesystem/readbounds.h"
+#include "core/filesystem/safewrite.h"
+#include "core/crypto/vault.h"
 
 namespace CopyInspection {
 

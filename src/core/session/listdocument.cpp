@@ -1,6 +1,6 @@
 #include "core/session/listdocument.h"
 
-#include "core/storage/secrettext.h"
+#include "core/crypto/secrettext.h"
 
 #include <QSet>
 

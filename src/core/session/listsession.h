@@ -9,12 +9,12 @@
 #include "core/masterpassword/setupstore.h"
 #include "core/masterpassword/strongprotection.h"
 #include "core/masterpassword/strongsetup.h"
-#include "core/storage/datafolder.h"
-#include "core/storage/pairedcommit.h"
-#include "core/storage/secrettext.h"
-#include "core/storage/startup.h"
-#include "core/storage/storageresult.h"
-#include "core/storage/vault.h"
+#include "core/filesystem/datafolder.h"
+#include "core/filesystem/pairedcommit.h"
+#include "core/crypto/secrettext.h"
+#include "core/startup/startup.h"
+#include "core/filesystem/storageresult.h"
+#include "core/crypto/vault.h"
 
 #include <QDateTime>
 #include <QList>

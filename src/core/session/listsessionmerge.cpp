@@ -4,11 +4,11 @@
 
 #include "core/listings/vaultlist.h"
 #include "core/session/syncconflicts.h"
-#include "core/storage/datafiles.h"
-#include "core/storage/filecipher.h"
-#include "core/storage/readbounds.h"
-#include "core/storage/safewrite.h"
-#include "core/storage/startup.h"
+#include "core/formats/datafiles.h"
+#include "core/crypto/filecipher.h"
+#include "core/filesystem/readbounds.h"
+#include "core/filesystem/safewrite.h"
+#include "core/startup/startup.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,7 +2,7 @@
 // password opens, and what is kept aside.
 #include "core/session/listsession.h"
 
-#include "core/storage/datafiles.h"
+#include "core/formats/datafiles.h"
 
 ListSession::Unlock ListSession::unlock(const QString& entry)
 {

@@ -3,8 +3,8 @@
 #include "core/listings/listbackups.h"
 #include "core/listings/listfile.h"
 #include "core/listings/vaultlist.h"
-#include "core/storage/filecipher.h"
-#include "core/storage/secretbytes.h"
+#include "core/crypto/filecipher.h"
+#include "core/crypto/secretbytes.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/listings/listing.h"
-#include "core/storage/vault.h"
+#include "core/crypto/vault.h"
 
 #include <QByteArrayView>
 #include <QList>

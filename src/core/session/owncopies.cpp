@@ -2,13 +2,13 @@
 
 #include "core/session/otherversion.h"
 #include "core/session/syncconflicts.h"
-#include "core/storage/datafiles.h"
-#include "core/storage/pairedcommit.h"
-#include "core/storage/readbounds.h"
-#include "core/storage/safewrite.h"
-#include "core/storage/secrettext.h"
-#include "core/storage/startup.h"
-#include "core/storage/textutil.h"
+#include "core/formats/datafiles.h"
+#include "core/filesystem/pairedcommit.h"
+#include "core/filesystem/readbounds.h"
+#include "core/filesystem/safewrite.h"
+#include "core/crypto/secrettext.h"
+#include "core/startup/startup.h"
+#include "core/text/textutil.h"
 
 #include <QDateTime>
 #include <QDir>

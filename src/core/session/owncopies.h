@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/storage/datafolder.h"
-#include "core/storage/storageresult.h"
+#include "core/filesystem/datafolder.h"
+#include "core/filesystem/storageresult.h"
 
 #include <QList>
 #include <QString>

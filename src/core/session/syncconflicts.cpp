@@ -1,9 +1,9 @@
 #include "core/session/syncconflicts.h"
 
-#include "core/storage/datafiles.h"
-#include "core/storage/readbounds.h"
-#include "core/storage/secretbytes.h"
-#include "core/storage/textutil.h"
+#include "core/formats/datafiles.h"
+#include "core/filesystem/readbounds.h"
+#include "core/crypto/secretbytes.h"
+#include "core/text/textutil.h"
 
 #include <QDateTime>
 #include <QDir>

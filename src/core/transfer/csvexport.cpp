@@ -1,7 +1,7 @@
 #include "core/transfer/csvexport.h"
 
-#include "core/storage/folderplatform.h"
-#include "core/storage/safewrite.h"
+#include "core/filesystem/folderplatform.h"
+#include "core/filesystem/safewrite.h"
 #include "core/transfer/csvwriter.h"
 #include "core/transfer/folderidentity.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/listings/listing.h"
-#include "core/storage/datafolder.h"
-#include "core/storage/storageresult.h"
+#include "core/filesystem/datafolder.h"
+#include "core/filesystem/storageresult.h"
 
 #include <QList>
 #include <QString>

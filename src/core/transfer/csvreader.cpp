@@ -1,6 +1,6 @@
 #include "core/transfer/csvreader.h"
 
-#include "core/storage/utf8.h"
+#include "core/text/utf8.h"
 
 #include <sodium.h>
 

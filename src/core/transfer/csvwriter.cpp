@@ -1,6 +1,6 @@
 #include "core/transfer/csvwriter.h"
 
-#include "core/storage/utf8.h"
+#include "core/text/utf8.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/listings/listing.h"
-#include "core/storage/secretbytes.h"
+#include "core/crypto/secretbytes.h"
 
 #include <QList>
 #include <QStringView>

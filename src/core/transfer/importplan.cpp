@@ -1,11 +1,11 @@
 #include "core/transfer/importplan.h"
 
 #include "core/listings/listfile.h"
-#include "core/storage/ansi.h"
-#include "core/storage/textutil.h"
-#include "core/storage/utf8.h"
+#include "core/text/ansi.h"
+#include "core/text/textutil.h"
+#include "core/text/utf8.h"
 #include "core/transfer/importsource.h"
-#include "core/storage/vaultpayload.h"
+#include "core/formats/vaultpayload.h"
 
 #include <QHashFunctions>
 

@@ -1,6 +1,6 @@
 #include "core/transfer/importsource.h"
 
-#include "core/storage/secrettext.h"
+#include "core/crypto/secrettext.h"
 
 #include <QFile>
 #include <QFileInfo>

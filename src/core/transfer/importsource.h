@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/secretbytes.h"
+#include "core/crypto/secretbytes.h"
 #include "core/transfer/csvreader.h"
 #include "core/transfer/importformats.h"
 

@@ -1,8 +1,8 @@
 #include "gui/listings/frm_edit.h"
 
 #include "core/listings/listingchoice.h"
-#include "core/storage/module1.h"
-#include "core/storage/textutil.h"
+#include "gui/listings/module1.h"
+#include "core/text/textutil.h"
 #include "gui/listings/generatepassword.h"
 #include "gui/listings/listingdialog.h"
 #include "gui/listings/passwordgrid.h"

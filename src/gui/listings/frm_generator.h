@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/listings/passwordgenerator.h"
-#include "core/storage/secrettext.h"
+#include "core/crypto/secrettext.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "gui/listings/frm_which.h"
 
-#include "core/storage/module1.h"
+#include "gui/listings/module1.h"
 #include "gui/listings/frm_edit.h"
 #include "gui/ui/clipboardguard.h"
 #include "gui/ui/formsupport.h"

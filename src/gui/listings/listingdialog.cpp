@@ -1,7 +1,7 @@
 #include "gui/listings/listingdialog.h"
 
 #include "core/listings/listingrules.h"
-#include "core/storage/textutil.h"
+#include "core/text/textutil.h"
 #include "gui/ui/msgbox.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "gui/listings/listingmodel.h"
 
-#include "core/storage/textutil.h"
+#include "core/text/textutil.h"
 
 #include <QApplication>
 #include <QDateTime>

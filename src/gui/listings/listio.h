@@ -2,7 +2,7 @@
 
 #include "core/listings/listfile.h"
 #include "core/session/listsession.h"
-#include "core/storage/storageresult.h"
+#include "core/filesystem/storageresult.h"
 
 class PasswordGrid;
 

@@ -1,7 +1,7 @@
 #include "gui/listings/listwatch.h"
 
 #include "core/session/listsession.h"
-#include "core/storage/storageresult.h"
+#include "core/filesystem/storageresult.h"
 #include "gui/ui/msgbox.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "gui/listings/rowcommands.h"
 
 #include "core/listings/webaddress.h"
-#include "core/storage/textutil.h"
+#include "core/text/textutil.h"
 #include "gui/launch/websitelaunch.h"
 #include "gui/listings/frm_edit.h"
 #include "gui/listings/passwordgrid.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/session/listsession.h"
-#include "core/storage/storageresult.h"
+#include "core/filesystem/storageresult.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/listings/listfile.h"
-#include "core/storage/datafolder.h"
+#include "core/filesystem/datafolder.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "core/masterpassword/passwordrules.h"
 #include "core/masterpassword/setupstore.h"
 #include "core/session/listsession.h"
-#include "core/storage/textutil.h"
+#include "core/text/textutil.h"
 #include "gui/ui/formsupport.h"
 #include "gui/ui/msgbox.h"
 

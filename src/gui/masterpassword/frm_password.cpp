@@ -2,7 +2,7 @@
 
 #include "core/session/listsession.h"
 #include "core/session/owncopies.h"
-#include "core/storage/secrettext.h"
+#include "core/crypto/secrettext.h"
 #include "gui/masterpassword/backupquestions.h"
 #include "gui/masterpassword/passwordboxes.h"
 #include "gui/ui/fault.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/session/owncopies.h"
-#include "core/storage/startup.h"
+#include "core/startup/startup.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "gui/masterpassword/frm_pchange.h"
 
 #include "core/session/listsession.h"
-#include "core/storage/textutil.h"
+#include "core/text/textutil.h"
 #include "gui/masterpassword/backupquestions.h"
 #include "gui/masterpassword/passwordboxes.h"
 #include "gui/ui/formsupport.h"

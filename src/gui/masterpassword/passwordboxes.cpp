@@ -3,7 +3,7 @@
 #include "core/masterpassword/passwordrules.h"
 #include "core/masterpassword/passwordstrength.h"
 #include "core/session/listsession.h"
-#include "core/storage/textutil.h"
+#include "core/text/textutil.h"
 #include "gui/ui/lengthlimit.h"
 #include "gui/ui/msgbox.h"
 

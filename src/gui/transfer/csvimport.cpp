@@ -1,8 +1,8 @@
 #include "gui/transfer/csvimport.h"
 
 #include "core/session/listsession.h"
-#include "core/storage/safewrite.h"
-#include "core/storage/secrettext.h"
+#include "core/filesystem/safewrite.h"
+#include "core/crypto/secrettext.h"
 #include "core/transfer/importplan.h"
 #include "core/transfer/importsource.h"
 #include "gui/transfer/frm_importmap.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/listings/listing.h"
-#include "core/storage/storageresult.h"
+#include "core/filesystem/storageresult.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "gui/transfer/exportcommand.h"
 
 #include "core/session/listsession.h"
-#include "core/storage/secrettext.h"
+#include "core/crypto/secrettext.h"
 #include "core/transfer/csvexport.h"
 #include "gui/ui/msgbox.h"
 #include "gui/ui/passwordprompt.h"

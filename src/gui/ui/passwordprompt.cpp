@@ -1,6 +1,6 @@
 #include "gui/ui/passwordprompt.h"
 
-#include "core/storage/secrettext.h"
+#include "core/crypto/secrettext.h"
 #include "gui/ui/formsupport.h"
 #include "gui/ui/lengthlimit.h"
 #include "gui/ui/msgbox.h"

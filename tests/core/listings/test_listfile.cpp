@@ -1,6 +1,6 @@
 #include "core/listings/listfile.h"
-#include "core/storage/filecipher.h"
-#include "core/storage/safewrite.h"
+#include "core/crypto/filecipher.h"
+#include "core/filesystem/safewrite.h"
 
 #include <QFileInfo>
 #include "support/faultinjection.h"

@@ -1,5 +1,5 @@
 #include "core/masterpassword/setupstore.h"
-#include "core/storage/filecipher.h"
+#include "core/crypto/filecipher.h"
 #include "support/faultinjection.h"
 #include "support/tempappdir.h"
 

@@ -1,8 +1,8 @@
 #include "core/listings/vaultlist.h"
 #include "core/masterpassword/strongprotection.h"
 #include "core/masterpassword/strongsetup.h"
-#include "core/storage/filecipher.h"
-#include "core/storage/startup.h"
+#include "core/crypto/filecipher.h"
+#include "core/startup/startup.h"
 #include "support/faultinjection.h"
 #include "support/tempappdir.h"
 

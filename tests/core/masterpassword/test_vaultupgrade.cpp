@@ -3,7 +3,7 @@
 #include "core/listings/vaultlist.h"
 #include "core/masterpassword/strongprotection.h"
 #include "core/masterpassword/vaultupgrade.h"
-#include "core/storage/vault.h"
+#include "core/crypto/vault.h"
 #include "support/faultinjection.h"
 #include "support/listrecords.h"
 #include "support/tempappdir.h"

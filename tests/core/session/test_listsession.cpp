@@ -1,5 +1,5 @@
 #include "core/session/listsession.h"
-#include "core/storage/startup.h"
+#include "core/startup/startup.h"
 #include "support/faultinjection.h"
 #include "support/tempappdir.h"
 

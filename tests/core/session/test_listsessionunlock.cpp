@@ -1,7 +1,7 @@
 // The unlock's decision: which file in the folder the entry opens, and
 // what is kept aside, for each thing that may stand there.
 #include "core/session/listsession.h"
-#include "core/storage/startup.h"
+#include "core/startup/startup.h"
 #include "support/tempappdir.h"
 
 #include <QRegularExpression>

@@ -5,8 +5,8 @@
 // password that opens it, and the user's password opens the list.
 #include "core/session/owncopies.h"
 #include "core/session/syncconflicts.h"
-#include "core/storage/pairedcommit.h"
-#include "core/storage/readbounds.h"
+#include "core/filesystem/pairedcommit.h"
+#include "core/filesystem/readbounds.h"
 #include "core/session/twomachines.h"
 #include "support/faultinjection.h"
 #include "support/sparsefiles.h"

@@ -3,7 +3,7 @@
 // Two computers keep one list in a synced folder: two sessions, "desk" and
 // "laptop", over one temporary folder.
 #include "core/session/listsession.h"
-#include "core/storage/startup.h"
+#include "core/startup/startup.h"
 #include "support/tempappdir.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "core/transfer/importplan.h"
 #include "core/transfer/importsource.h"
 #include "core/transfer/csvwriter.h"
-#include "core/storage/secretbytes.h"
+#include "core/crypto/secretbytes.h"
 
 #include <QStringList>
 

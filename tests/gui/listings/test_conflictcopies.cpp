@@ -2,7 +2,7 @@
 // Tools -> Merge From...
 #include "core/masterpassword/strongprotection.h"
 #include "core/listings/vaultlist.h"
-#include "core/storage/safewrite.h"
+#include "core/filesystem/safewrite.h"
 #include "gui/listings/listfixture.h"
 #include "gui/ui/msgbox.h"
 #include "gui/ui/passwordprompt.h"

@@ -1,5 +1,5 @@
-#include "core/storage/filecipher.h"
-#include "core/storage/safewrite.h"
+#include "core/crypto/filecipher.h"
+#include "core/filesystem/safewrite.h"
 #include "gui/listings/frm_list.h"
 #include "gui/listings/passwordgrid.h"
 #include "gui/ui/msgbox.h"

@@ -1,6 +1,6 @@
 // The list locks itself when left alone: saved, clipboard cleared, every
 // window closed, no goodbye; a failed save hides the passwords instead.
-#include "core/storage/safewrite.h"
+#include "core/filesystem/safewrite.h"
 #include "gui/listings/frm_add.h"
 #include "gui/listings/listfixture.h"
 #include "gui/listings/rowcommands.h"

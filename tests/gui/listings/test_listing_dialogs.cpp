@@ -1,4 +1,4 @@
-#include "core/storage/module1.h"
+#include "gui/listings/module1.h"
 #include "gui/listings/frm_add.h"
 #include "gui/listings/frm_delete.h"
 #include "gui/listings/frm_edit.h"

@@ -2,7 +2,7 @@
 // user is asked after turning strong protection on or changing the password.
 #include "core/listings/vaultlist.h"
 #include "core/masterpassword/strongprotection.h"
-#include "core/storage/vault.h"
+#include "core/crypto/vault.h"
 #include "gui/listings/listfixture.h"
 #include "gui/masterpassword/frm_pchange.h"
 #include "gui/masterpassword/frm_strong.h"

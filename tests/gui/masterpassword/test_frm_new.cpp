@@ -1,4 +1,4 @@
-#include "core/storage/filecipher.h"
+#include "core/crypto/filecipher.h"
 #include "gui/listings/frm_list.h"
 #include "gui/masterpassword/frm_new.h"
 #include "gui/ui/formsupport.h"

@@ -2,9 +2,9 @@
 // Tools menu, unlocking a vault, changing its password, Lock/Close.
 #include "core/listings/vaultlist.h"
 #include "core/masterpassword/strongprotection.h"
-#include "core/storage/startup.h"
-#include "core/storage/vault.h"
-#include "core/storage/vault_test_seam.h"
+#include "core/startup/startup.h"
+#include "core/crypto/vault.h"
+#include "core/crypto/vault_test_seam.h"
 #include "gui/listings/listfixture.h"
 #include "gui/masterpassword/frm_password.h"
 #include "gui/listings/frm_add.h"

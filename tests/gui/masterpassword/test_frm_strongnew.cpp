@@ -1,8 +1,8 @@
 // A new list's first start: the question of how to protect it, and the
 // set-up of strong protection.
 #include "core/masterpassword/strongprotection.h"
-#include "core/storage/filecipher.h"
-#include "core/storage/vault.h"
+#include "core/crypto/filecipher.h"
+#include "core/crypto/vault.h"
 #include "gui/listings/frm_list.h"
 #include "gui/masterpassword/frm_protect.h"
 #include "gui/masterpassword/frm_strongnew.h"

@@ -2,7 +2,7 @@
 // the question a weak one leads to.
 #include "core/listings/passwordgenerator.h"
 #include "core/masterpassword/strongprotection.h"
-#include "core/storage/vault.h"
+#include "core/crypto/vault.h"
 #include "gui/listings/frm_generator.h"
 #include "gui/listings/listfixture.h"
 #include "gui/masterpassword/frm_strong.h"

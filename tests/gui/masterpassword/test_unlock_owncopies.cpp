@@ -2,7 +2,7 @@
 // copy this computer wrote beside a version it could not write over: the
 // unlock offers to make that copy the list, the other kept aside.
 #include "core/masterpassword/strongprotection.h"
-#include "core/storage/startup.h"
+#include "core/startup/startup.h"
 #include "gui/listings/frm_list.h"
 #include "gui/masterpassword/frm_password.h"
 #include "gui/ui/formsupport.h"

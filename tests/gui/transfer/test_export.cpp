@@ -1,7 +1,7 @@
 // Tools -> Export... on the real listing window: the master password again,
 // the warning, the file chosen, and the file written only when all agree.
 #include "core/masterpassword/strongprotection.h"
-#include "core/storage/safewrite.h"
+#include "core/filesystem/safewrite.h"
 #include "gui/listings/listfixture.h"
 #include "gui/transfer/exportcommand.h"
 #include "gui/ui/msgbox.h"

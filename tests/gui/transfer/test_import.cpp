@@ -1,6 +1,6 @@
 // Tools -> Import... on the real listing window.
 #include "core/masterpassword/strongprotection.h"
-#include "core/storage/safewrite.h"
+#include "core/filesystem/safewrite.h"
 #include "gui/listings/listfixture.h"
 #include "gui/transfer/frm_importmap.h"
 #include "gui/transfer/importsummary.h"
