@@ -1,5 +1,6 @@
 #include "app/processhardening.h"
 #include "app/startupprocedure.h"
+#include "app/testsettings.h"
 #include "core/filesystem/instancelock.h"
 #include "gui/ui/clipboardguard.h"
 #include "gui/ui/formsupport.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     ClipboardGuard clipboard;
     ScreenLockWatch screenLock(QDBusConnection::systemBus(), QDBusConnection::sessionBus());
     StartupProcedure startup(lock, clipboard, &screenLock);
+    startup.setQuietInterval(TestSettings::quietInterval());
     if (!startup.run(QCoreApplication::applicationDirPath()))
         return 1;
     return app.exec();

@@ -60,6 +60,13 @@ StartupProcedure::StartupProcedure(InstanceLock& lock, ClipboardGuard& clipboard
     m_session.setOtherPasswordPrompt(OtherPassword::prompt(m_session));
 }
 
+void StartupProcedure::setQuietInterval(std::optional<std::chrono::milliseconds> interval)
+{
+    m_quietInterval = interval;
+    if (interval)
+        ListSession::setQuietIntervalForTesting(*interval);
+}
+
 bool StartupProcedure::openList()
 {
     m_lockedWhileOpening = false;
@@ -71,6 +78,7 @@ bool StartupProcedure::openList()
             Forms::showCentred(new frm_password(m_session, [this] { return openList(); }));
         });
         list.lockWithTheScreen(m_screenLock);
+        list.setListWatchSettle(m_quietInterval);
     });
     // Locked before it was all shown: opened all the same, and its unlock
     // dialog is up again.

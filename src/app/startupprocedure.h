@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
+#include <optional>
+
 class ClipboardGuard;
 class InstanceLock;
 class ScreenLockWatch;
@@ -27,6 +30,11 @@ public:
     // the program.
     bool run(const QString& appDir);
 
+    // How long another version in the folder must stay unchanged before it
+    // is read, for the session and the open list's watch (unset: their own
+    // times). Given before run().
+    void setQuietInterval(std::optional<std::chrono::milliseconds> interval);
+
     ListSession& session() { return m_session; }
     // The listing window once the list is open (nothing before, or after
     // it closed).
@@ -43,4 +51,5 @@ private:
     ListSession m_session;
     QPointer<frm_list> m_list;
     bool m_lockedWhileOpening = false;
+    std::optional<std::chrono::milliseconds> m_quietInterval;
 };

@@ -1,6 +1,7 @@
 #include "app/appfixture.h"
 #include "app/startupprocedure.h"
 #include "core/masterpassword/strongprotection.h"
+#include "gui/listings/listwatch.h"
 #include "gui/listings/passwordgrid.h"
 #include "gui/masterpassword/frm_protect.h"
 #include "gui/ui/msgbox.h"
@@ -197,6 +198,36 @@ TEST_F(StartupProcedureTest, TheScreenLockLocksWhileTheOptionIsOn)
         for (QWidget* unlock = findWindow("frm_password"); unlock; unlock = findWindow("frm_password"))
             delete unlock;
         settle();
+    }
+}
+
+// The quiet interval the start is given (the end-to-end tests shorten it)
+// is the one the open list's watch waits for; none given, its own.
+TEST_F(StartupProcedureTest, AQuietIntervalGivenAtTheStartReachesTheListWatch)
+{
+    using std::chrono::milliseconds;
+    struct RestoreSessionInterval {
+        ~RestoreSessionInterval() { ListSession::setQuietIntervalForTesting(milliseconds(2000)); }
+    } restore;
+    writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze");
+    writeCiphered("kxpwfl.ene", "Mk1", "sx8peu3");
+    writeCiphered("kxplst.ene", "", "Mk1");
+    for (const std::optional<milliseconds> given : {std::optional<milliseconds>(), std::optional(milliseconds(150))}) {
+        SCOPED_TRACE(given ? "given" : "none given");
+        InstanceLock lock;
+        startup.reset();
+        startup.emplace(lock, clipboard, &screenLock);
+        startup->setQuietInterval(given);
+        ASSERT_TRUE(startup->run(dir.path()));
+        QPointer<frm_list> list = unlockStarted("Mk1");
+        ASSERT_FALSE(list.isNull());
+        ASSERT_NE(list->listWatch(), nullptr);
+        EXPECT_EQ(list->listWatch()->settleTime(), given.value_or(ListWatch::kDefaultSettle));
+        MsgBox::setAnswerForTesting(true);
+        list->cmd_lock->click();
+        settle();
+        EXPECT_TRUE(list.isNull());
+        startup.reset();
     }
 }
 

@@ -312,7 +312,8 @@ void frm_list::watchTheListFile()
             return std::none_of(windows.begin(), windows.end(),
                                 [this](QWidget* window) { return window != this && window->isVisible(); });
         },
-        [this] { ConflictCopies::offer(m_session, *grd_password); }, this);
+        [this] { ConflictCopies::offer(m_session, *grd_password); },
+        m_listWatchSettle.value_or(ListWatch::kDefaultSettle), this);
 }
 
 bool frm_list::Form_Load(ListFile::LoadReport* report)

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -72,6 +73,10 @@ public:
     // The list locks as it does when idle whenever watch hears the screen
     // lock or sleep coming, while "Lock when the screen locks" is on.
     void lockWithTheScreen(ScreenLockWatch* watch);
+    // How long the folder must stay unchanged before the list watch looks
+    // for another version (unset: the watch's own time). Given before the
+    // window opens.
+    void setListWatchSettle(std::optional<std::chrono::milliseconds> settle) { m_listWatchSettle = settle; }
     // Whether hidden passwords wait for the master password.
     bool passwordsLocked() const { return m_passwordsLocked; }
 
@@ -182,6 +187,7 @@ private:
     OptionsStore m_options;
     SavePolicy m_savePolicy;
     ListWatch* m_listWatch = nullptr;
+    std::optional<std::chrono::milliseconds> m_listWatchSettle;
     StatusLine* m_status = nullptr;
     QString m_lastSearch; // what Find was last given
     QPointer<ScreenLockWatch> m_screenLockWatch;

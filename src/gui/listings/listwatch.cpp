@@ -4,21 +4,17 @@
 #include "core/filesystem/storageresult.h"
 #include "gui/ui/msgbox.h"
 
-namespace {
-
-constexpr int kQuietMs = 2000;
-
-} // namespace
+#include <cstdio>
 
 ListWatch::ListWatch(ListSession& session, std::function<bool()> mayMerge, std::function<void()> merged,
-                     QObject* parent)
+                     std::chrono::milliseconds settle, QObject* parent)
     : QObject(parent)
     , m_session(session)
     , m_mayMerge(std::move(mayMerge))
     , m_merged(std::move(merged))
 {
     m_quiet.setSingleShot(true);
-    m_quiet.setInterval(kQuietMs);
+    m_quiet.setInterval(settle);
     connect(&m_quiet, &QTimer::timeout, this, &ListWatch::check);
     m_watcher.addPath(session.folder().list.folder());
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &ListWatch::settleThenCheck);
@@ -36,9 +32,13 @@ void ListWatch::check()
     // A dialog may hold a listing's number or a half-typed change: the
     // merge waits until it has closed.
     if (!m_mayMerge()) {
+        if (!m_toldPutOff)
+            std::fprintf(stderr, "vellamar: another version of the list waits until the open dialog closes\n");
+        m_toldPutOff = true;
         m_quiet.start();
         return;
     }
+    m_toldPutOff = false;
     // Saved under a password set elsewhere: with that password the two are
     // merged; without it, the other version is kept aside.
     const ListSession::Merged merged = m_session.takeInOtherVersion();

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 class ListSession;
@@ -16,10 +17,16 @@ class ListSession;
 class ListWatch : public QObject {
     Q_OBJECT
 public:
+    // How long the folder must stay unchanged before it is checked.
+    static constexpr std::chrono::milliseconds kDefaultSettle {2000};
+
     // mayMerge says whether no dialog is open; merged runs after a merge
-    // changed the listings (the grid shows them anew).
+    // changed the listings (the grid shows them anew). settle: see
+    // kDefaultSettle (the end-to-end tests shorten it).
     ListWatch(ListSession& session, std::function<bool()> mayMerge, std::function<void()> merged,
-              QObject* parent = nullptr);
+              std::chrono::milliseconds settle = kDefaultSettle, QObject* parent = nullptr);
+
+    std::chrono::milliseconds settleTime() const { return m_quiet.intervalAsDuration(); }
 
     // Looks now, as the watcher would after a change (tests, and a window
     // brought back to the front).
@@ -35,4 +42,7 @@ private:
     // A sync tool writes in steps (and the list file with its password
     // file): the check waits until the folder has been quiet for a moment.
     QTimer m_quiet;
+    // Said once on the error output while a dialog holds a merge back, so
+    // that whoever watches it knows the other version was seen.
+    bool m_toldPutOff = false;
 };

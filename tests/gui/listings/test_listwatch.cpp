@@ -60,7 +60,12 @@ TEST_F(ListWatchTest, AnOpenDialogPutsTheMergeOffUntilItCloses)
     settle();
     QPointer<QWidget> add = findWindow("frm_add");
     ASSERT_NE(add, nullptr);
+    testing::internal::CaptureStderr();
     list->listWatch()->check();
+    list->listWatch()->check();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vellamar: another version of the list waits until the open dialog closes\n")
+        << "said once, for whoever watches the output";
     EXPECT_EQ(grid()->Rows() - 1, 2) << "not while a dialog is open";
     EXPECT_TRUE(messages.isEmpty());
     add->close();

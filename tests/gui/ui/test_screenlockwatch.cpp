@@ -77,8 +77,7 @@ protected:
     void SetUp() override
     {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not installed (scripts/test installs it)";
+        ASSERT_FALSE(daemon.isEmpty()) << "dbus-daemon is not installed (scripts/deps.sh installs it)";
         m_daemon.start(daemon,
                        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         ASSERT_TRUE(m_daemon.waitForStarted()) << qPrintable(m_daemon.errorString());
