@@ -102,13 +102,14 @@ type_text "carol"
 press Tab
 type_text "$box_pw"
 press End shift+Home
-sleep 0.5
-[[ $(primary) != "$box_pw" ]] || fail "the password box handed its text to the PRIMARY selection"
 press ctrl+c
+# The program handles keys in order: once the copy is on the clipboard,
+# the selection before it was handled too, and had the box handed it to
+# PRIMARY, PRIMARY would hold it by now.
 wait_for_clipboard "$box_pw" 5
+[[ $(primary) != "$box_pw" ]] || fail "the password box handed its text to the PRIMARY selection"
 targets=$(clipboard -t TARGETS)
 grep -qx 'x-kde-passwordManagerHint' <<<"$targets" || fail "a copy from the password box carries no secret mark"
-[[ $(primary) != "$box_pw" ]] || fail "the copy handed the password to the PRIMARY selection"
 wait_for_clipboard "" $((clear_seconds + 10))
 # Cancel, after the Add button.
 press Tab Tab space

@@ -39,10 +39,18 @@ start_with_stand_in() {
   start_program PATH="$tmp/bin:$PATH"
 }
 
+# The cell double-clicked last, as "row column".
+last_double_clicked=""
+
 # Double-clicks the middle of the visible part of cell (`row`, `column`);
 # rows count from 1 below the header, columns from 0.
 double_click_cell() {
   local row=$1 column=$2 id size height menu_height x y right
+  # Later clicks must not join this one into a triple click: the pointer
+  # moves to another cell first, further than a double click may stray,
+  # which starts the count again however soon the click comes.
+  [[ $last_double_clicked != "$row $column" ]] || fail "cell $row $column double-clicked twice running"
+  last_double_clicked="$row $column"
   id=$(activate_window "$list_title")
   size=$(xdotool getwindowgeometry "$id" | sed -n 's/^ *Geometry: *//p')
   height=${size#*x}
@@ -55,8 +63,6 @@ double_click_cell() {
   y=$((menu_height + grid_top + header_height + (row - 1) * row_height + row_height / 2))
   xdotool mousemove --window "$id" --sync "$x" "$y" 2>>"$tmp/xdotool.log"
   xdotool click --repeat 2 --delay 100 1
-  # Later clicks must not join this one into a triple click.
-  sleep 0.5
 }
 
 # Waits until the stand-in has been started `count` times in all.
@@ -84,14 +90,18 @@ expect_launches() {
   return 0
 }
 
-# Fails if an "Oops" box shows up within a moment.
+# Fails if the last double-click showed an "Oops" box. The program handles
+# input in order and shows the box before it reads on, so once the Help
+# menu that Alt+H opens afterwards is up (or the box, which takes the key),
+# the box would be on the screen.
 expect_no_oops() {
-  # Watch for a while: on a loaded machine a box can be slow to appear.
-  local tries
-  for tries in 1 2 3 4 5 6 7 8 9 10; do
-    [[ -z $(visible_window "$oops_title") ]] || fail "an \"$oops_title\" box appeared"
-    sleep 0.2
-  done
+  local windows
+  [[ -z $(visible_window "$oops_title") ]] || fail "an \"$oops_title\" box appeared"
+  windows=$(program_window_count)
+  press_for_popup "Help menu or \"$oops_title\" box" alt+h
+  [[ -z $(visible_window "$oops_title") ]] || fail "an \"$oops_title\" box appeared"
+  press Escape
+  wait_for_window_count "$windows"
 }
 
 begin "install into a fresh folder"
@@ -145,13 +155,15 @@ expect_launches "https://www.example.com" "https://WWW.Mixed.Org"
 # the keyboard and opened from the row menu.
 begin "second run: addresses that name their scheme open as written"
 activate_window "$list_title" >/dev/null
-press Down Menu
+windows_without_menu=$(program_window_count)
+press Down
+press_for_popup "row menu" Menu
 # Copy Password, Copy User Name, Copy Web Site/Program, Open Web Site.
-sleep 0.5
 press Down Down Down Down Return
 wait_for_launches 3
-press Down Menu
-sleep 0.5
+wait_for_window_count "$windows_without_menu"
+press Down
+press_for_popup "row menu" Menu
 press Down Down Down Down Return
 wait_for_launches 4
 expect_launches "https://www.example.com" "https://WWW.Mixed.Org" "https://bank.example/login" \

@@ -18,6 +18,9 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
+# The program reads another version once the folder has been quiet this
+# long, not its own 2 s: the waits for its merges are short.
+quiet_interval_ms=200
 
 readonly desk_password="Desk4-amber-kettle-orbit"
 readonly laptop_password="Lap7Changed"
@@ -148,9 +151,9 @@ activate_window "$list_title" >/dev/null
 press space
 activate_window "$add_title" >/dev/null
 laptop_version_arrives "$laptop_third_listing"
-# Longer than the program waits for the folder to settle: the open dialog
-# holds the merge back.
-sleep 3
+# The program says so once it has seen the new version and the open
+# dialog holds the merge back.
+wait_for_output "waits until the open dialog closes"
 [[ -z $(visible_window "$merged_title") ]] || fail "merged while the dialog was open"
 IFS=$'\t' read -r typed_site typed_user typed_pw <<<"$typed_listing"
 fill_in_add "$typed_site" "$typed_user" "$typed_pw"

@@ -26,6 +26,11 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "$@"
+# The program reads another version once the folder has been quiet this
+# long, not its own 2 s: the waits for its merges are short. A case whose
+# files arrive one after the other within that time starts it with the 2 s.
+quiet_interval_ms=200
+readonly long_quiet=VELLAMAR_QUIET_INTERVAL_MS=2000
 
 # A copy of the program started without a window (case 5).
 running_pid=""
@@ -249,14 +254,14 @@ unlock "$desk_password"
 lock_and_close
 expect_list_file kxplst.ene "$desk_password" "$desk_listing" "$desk_second_listing" "$laptop_listing"
 
-begin "1b: the laptop's pair arrives while the list is open, the list a second before its password file"
+begin "1b: the laptop's pair arrives while the list is open, the list a moment before its password file"
 use_folder live-cancel desk
-start_program
+start_program "$long_quiet"
 unlock "$desk_password"
 add_listing "$typed_listing"
 arrives "$laptop_list" kxplst.ene
-# The sync tool delivers the second file of the pair a moment later.
-sleep 1
+# The sync tool delivers the second file of the pair a moment later, while
+# the program still waits for the folder to be quiet.
 arrives "$laptop_password_file" kxpwfl.ene
 prompt_id=$(activate_window "$other_version_title")
 shoot another-version "$prompt_id"
@@ -304,11 +309,10 @@ expect_data_files kxplst.ene kxpwfl.ene "$list_backup" "$password_backup"
 
 begin "1b: the same arrival answered with the laptop's password: merged, and the list goes on under it"
 use_folder live-adopt desk
-start_program
+start_program "$long_quiet"
 unlock "$desk_password"
 add_listing "$typed_listing"
 arrives "$laptop_list" kxplst.ene
-sleep 1
 arrives "$laptop_password_file" kxpwfl.ene
 prompt_id=$(activate_window "$other_version_title")
 type_text "$laptop_password"
@@ -480,11 +484,12 @@ expect_vault kxplst.vault "$desk_password" "$desk_listing" "$desk_second_listing
 
 begin "4: the same, with the pair's removal arriving too"
 use_folder strong-elsewhere-removed desk
-start_program
+start_program "$long_quiet"
 unlock "$desk_password"
 add_listing "$typed_listing"
 arrives "$tmp/laptop.vault" kxplst.vault
-sleep 1
+# The removal follows while the program still waits for the folder to be
+# quiet.
 rm "$app/kxplst.ene" "$app/kxpwfl.ene"
 answer_message "$merged_title"
 lock_and_close
@@ -530,21 +535,28 @@ stop_process "$running_pid"
 running_pid=""
 expect_list_file kxplst.ene "$desk_password" "$desk_listing" "$desk_second_listing"
 
-# The laptop's pair arrives as in 1b, but its password file six seconds
-# after the list, as a slow link may deliver it: longer than the program
-# waits for the pair to be quiet. Under the desk's password, which the
+# The laptop's pair arrives as in 1b, but its password file well after the
+# list, as a slow link may deliver it: once the program has met the list
+# alone. Under the desk's password, which the
 # password file in place still holds, the laptop's list deciphers to text
 # that looks whole but keeps none of the listings last shared: it is kept
 # aside, never merged, and once its password file comes the two are kept as
 # one conflict pair.
 password_file_seconds_later() {
-  begin "6: the laptop's password file arrives six seconds after its list"
+  begin "6: the laptop's password file arrives once the program met its list alone"
   use_folder live-slow desk
   start_program
   unlock "$desk_password"
   add_listing "$typed_listing"
   arrives "$laptop_list" kxplst.ene
-  sleep 6
+  # Met: the list is kept aside, or the program asks or tells about it.
+  local met_deadline=$((SECONDS + window_timeout))
+  until [[ -n $(cd "$app" && compgen -G 'kxplst-conflict-*.ene') || -n $(visible_window "$other_version_title") \
+           || -n $(visible_window "$merged_title") ]]; do
+    ((SECONDS < met_deadline)) || fail "the program did not meet the laptop's list"
+    program_running || fail "the program ended"
+    sleep 0.1
+  done
   arrives "$laptop_password_file" kxpwfl.ene
   # However the program meets the two (the list alone first, or both once
   # they are quiet), it ends with the laptop's pair kept aside and the

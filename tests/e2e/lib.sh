@@ -40,6 +40,10 @@ tmp=""
 app=""
 # A command the program is started under, such as strace (empty: none).
 program_wrapper=()
+# How long, in milliseconds, the program lets the folder be quiet before it
+# reads another version in it (empty: its own 2 s). A script that waits for
+# merges sets it short; a NAME=VALUE given to start_program wins.
+quiet_interval_ms=""
 
 e2e_init() {
   if (($# != 2)); then
@@ -49,7 +53,7 @@ e2e_init() {
   build_dir=$1
   tool=$2
   local command
-  for command in Xvfb xdpyinfo openbox xdotool xprop import convert identify cmake; do
+  for command in Xvfb xdpyinfo openbox xdotool xprop xwininfo import convert identify cmake; do
     command -v "$command" >/dev/null || { echo "e2e: '$command' is not installed" >&2; exit 1; }
   done
   tmp=$(mktemp -d "${TMPDIR:-/tmp}/vellamar-e2e.XXXXXX")
@@ -252,18 +256,30 @@ start_display() {
 }
 
 # Saves a picture of the screen region of window `id` (with `extra` pixels
-# below it for a pop-up) as `name`.png, and fails if it is blank.
+# below it for a pop-up) as `name`.png, once the window is drawn: shown, more
+# than a few colours, and the same in two pictures running. Fails if it
+# stays blank or never settles.
 shoot() {
-  local name=$1 id=$2 extra=${3:-0} x y w h colours geometry WINDOW X Y WIDTH HEIGHT SCREEN
+  local name=$1 id=$2 extra=${3:-0} x y w h colours=0 pixels="" last="" geometry WINDOW X Y WIDTH HEIGHT SCREEN
+  local deadline=$((SECONDS + window_timeout))
+  until xwininfo -id "$id" 2>>"$tmp/xdotool.log" | grep -q 'Map State: IsViewable'; do
+    ((SECONDS < deadline)) || fail "the window of $name ($id) is not shown"
+    sleep 0.1
+  done
   geometry=$(xdotool getwindowgeometry --shell "$id" 2>>"$tmp/xdotool.log") \
     || fail "no geometry for the window of $name ($id)"
   eval "$geometry"
   x=$((X > 30 ? X - 30 : 0)); y=$((Y > 40 ? Y - 40 : 0))
   w=$((WIDTH + 60)); h=$((HEIGHT + 60 + extra))
-  sleep 0.5 # let the window finish drawing
-  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$tmp/$name.png" || fail "could not take a screenshot"
-  colours=$(convert "$tmp/$name.png" -format %k info:)
-  ((colours > 8)) || fail "$name looks blank ($colours colours)"
+  while :; do
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$tmp/$name.png" || fail "could not take a screenshot"
+    # %# is a hash of the pixels alone, unlike the file's bytes.
+    read -r colours pixels < <(convert "$tmp/$name.png" -format '%k %#\n' info:)
+    ((colours > 8)) && [[ $pixels == "$last" ]] && break
+    ((SECONDS < deadline)) || fail "$name looks blank ($colours colours) or kept changing"
+    last=$pixels
+    sleep 0.1
+  done
   say "screenshot $name.png: $(identify -format %wx%h "$tmp/$name.png"), $colours colours"
   if [[ -n ${E2E_SHOTS_DIR:-} ]]; then
     mkdir -p "$E2E_SHOTS_DIR"
@@ -283,10 +299,21 @@ start_program() {
   # caller's desktop settings out.
   (cd "$tmp" && exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u QT_STYLE_OVERRIDE \
     -u QT_QPA_PLATFORMTHEME -u QT_SCALE_FACTOR -u QT_FONT_DPI -u QT_SCREEN_SCALE_FACTORS \
-    -u QT_AUTO_SCREEN_SCALE_FACTOR -u XDG_CURRENT_DESKTOP QT_QPA_PLATFORM=xcb "$@" \
+    -u QT_AUTO_SCREEN_SCALE_FACTOR -u XDG_CURRENT_DESKTOP -u VELLAMAR_QUIET_INTERVAL_MS QT_QPA_PLATFORM=xcb \
+    ${quiet_interval_ms:+VELLAMAR_QUIET_INTERVAL_MS="$quiet_interval_ms"} "$@" \
     "${program_wrapper[@]}" "$app/vellamar") >"$tmp/vellamar-run$run.log" 2>&1 &
   app_pid=$!
   say "started run $run (pid $app_pid)"
+}
+
+# Waits until the running program's output holds a line with `text`.
+wait_for_output() {
+  local text=$1 deadline=$((SECONDS + window_timeout))
+  until grep -qF -- "$text" "$tmp/vellamar-run$run.log"; do
+    program_running || fail "the program ended before it said \"$text\""
+    ((SECONDS < deadline)) || fail "the program did not say \"$text\" within ${window_timeout}s"
+    sleep 0.1
+  done
 }
 
 program_running() {
@@ -431,18 +458,37 @@ program_window_count() {
   xdotool search --onlyvisible --pid "$app_pid" 2>>"$tmp/xdotool.log" | wc -l
 }
 
+# Waits until the program shows exactly `count` windows (a pop-up gone).
+wait_for_window_count() {
+  local count=$1
+  for _ in $(seq $((window_timeout * 10))); do
+    (($(program_window_count) == count)) && return 0
+    sleep 0.1
+  done
+  fail "the program shows $(program_window_count) windows, expected $count"
+}
+
+# Presses `keys` and returns once the program shows one more window than
+# before (the pop-up they open, called `what` in messages): keys typed
+# before it is up would go elsewhere.
+press_for_popup() {
+  local what=$1 before
+  shift
+  before=$(program_window_count)
+  press "$@"
+  for _ in $(seq $((window_timeout * 10))); do
+    (($(program_window_count) > before)) && return 0
+    sleep 0.1
+  done
+  fail "$* opened no $what"
+}
+
 # Opens the list's menu with Alt+`menu_key`, then chooses `item_key`.
 # The item key only counts once the pop-up is on the screen.
 choose_from_menu() {
-  local menu_key=$1 item_key=$2 before
+  local menu_key=$1 item_key=$2
   activate_window "$list_title" >/dev/null
-  before=$(program_window_count)
-  press "alt+$menu_key"
-  for _ in $(seq $((window_timeout * 10))); do
-    (($(program_window_count) > before)) && break
-    sleep 0.1
-  done
-  (($(program_window_count) > before)) || fail "Alt+$menu_key opened no menu"
+  press_for_popup menu "alt+$menu_key"
   press "$item_key"
 }
 
