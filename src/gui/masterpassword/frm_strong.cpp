@@ -136,7 +136,7 @@ void frm_strong::turnOn()
                          .arg(turned.result.error),
                      kStrongCaption);
     }
-    BackupQuestions::settle(m_session.folder(), m_session.listings(), change, m_busy, kStrongCaption);
+    BackupQuestions::settle(m_session, change, m_busy, kStrongCaption);
     close();
 }
 
