@@ -55,12 +55,45 @@ gui_may_use_from_core=(
   core/transfer/importsource.h
 )
 
+# The face hands out value types whose headers come with it, and with them
+# the code behind it: a gui file could call the list format or the merge
+# without including them. So gui may not call into the modules behind the
+# face either; the value helpers it may call on what the session returned
+# are named here.
+behind_the_face='ListFile|ListMerge|ListBackups|VaultList|DataFiles|VaultPayload|SafeWrite|PairedCommit|FolderPlatform|ReadBounds|FileCipher|FileIdentity|Vault|StrongProtection|WeakBackups|SetupStore|StrongSetup|VaultUpgrade|PasswordChange|Startup|OwnCopies|SyncConflicts|CopyInspection|OtherVersion'
+gui_may_call=(
+  WeakBackups::names
+  WeakBackups::take
+)
+
 # One pass over every include of the tree: awk prints each broken rule as
 # "rule ..." and each include from one folder into another as "pair FROM TO".
 found=$(mktemp)
 trap 'rm -f "$found" "$found.pairs" "$found.loop"' EXIT
-find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | xargs -0 -r awk -v src="$src" -v allowed="${gui_may_use_from_core[*]}" '
-  BEGIN { split(allowed, list, " "); for (i in list) gui_allowed[list[i]] = 1 }
+find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | xargs -0 -r awk -v src="$src" -v allowed="${gui_may_use_from_core[*]}" \
+  -v behind="$behind_the_face" -v callable="${gui_may_call[*]}" '
+  BEGIN {
+    split(allowed, list, " "); for (i in list) gui_allowed[list[i]] = 1
+    split(callable, list, " "); for (i in list) gui_callable[list[i]] = 1
+    call_pattern = "(^|[^A-Za-z0-9_:])(" behind ")::[a-z][A-Za-z0-9_]*[ \t]*\\("
+  }
+  FNR == 1 {
+    relative = substr(FILENAME, length(src) + 2)
+    layer = relative
+    sub(/\/.*/, "", layer)
+  }
+  # A call, outside an include or a comment line, of a function behind the face.
+  layer == "gui" && !/^[ \t]*(\/\/|#)/ {
+    rest = $0
+    while (match(rest, call_pattern)) {
+      called = substr(rest, RSTART, RLENGTH)
+      rest = substr(rest, RSTART + RLENGTH)
+      sub(/^[^A-Z]*/, "", called)
+      sub(/[ \t]*\($/, "", called)
+      if (!(called in gui_callable))
+        print "rule " relative " calls " called ": gui leaves what becomes of the list to the session"
+    }
+  }
   function gui_may_use(header,   dir) {
     if (header in gui_allowed) return 1
     for (dir = folder(header); dir != "."; dir = folder(dir))
