@@ -242,9 +242,10 @@ public:
     // kept beside it. A vault derives a key first (about half a second).
     static ListBackups::Contents readBackup(const ListBackups::Backup& backup,
                                             const std::optional<QString>& password = std::nullopt);
-    // Removes each file of paths that the list left behind (a backup the
-    // user let go); the errors of those that could not be removed.
-    QStringList removeFiles(const QStringList& paths) const;
+    // Removes the files of backups() the user let go (a backup's path, or
+    // the password file kept with it); the errors of those that could not
+    // be removed.
+    QStringList removeBackups(const QStringList& paths) const;
     // Whether the list file can hold listing whole.
     static bool listFileHolds(const Listing& listing);
     // Whether two lists would be stored as the same bytes of a list file.

@@ -66,7 +66,7 @@ ListBackups::Contents ListSession::readBackup(const ListBackups::Backup& backup,
     return password ? ListBackups::read(backup, *password) : ListBackups::readWithKeptPassword(backup);
 }
 
-QStringList ListSession::removeFiles(const QStringList& paths) const
+QStringList ListSession::removeBackups(const QStringList& paths) const
 {
     QStringList failed;
     for (const QString& path : paths) {

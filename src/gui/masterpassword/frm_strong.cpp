@@ -217,7 +217,7 @@ void frm_strong::offerToRemoveSealedBackups()
                          .arg(names.join(QStringLiteral("\r"))),
                      kStrongCaption, MsgBox::Default::No))
         return;
-    const QStringList failed = m_session.removeFiles(sealed);
+    const QStringList failed = m_session.removeBackups(sealed);
     if (!failed.isEmpty())
         MsgBox::show(
             QStringLiteral("Not every sealed backup could be removed.\r%1").arg(failed.join(QStringLiteral("\r"))),

@@ -169,7 +169,7 @@ TEST_F(ListSessionFiles, ReadsItsBackupsAndRemovesThoseLetGo)
             EXPECT_EQ(siteNamesOf(read.listings), siteNamesOf(copyListings(3, "kept")));
     }
 
-    EXPECT_TRUE(session.removeFiles({kept.path, kept.passwordPath}).isEmpty());
+    EXPECT_TRUE(session.removeBackups({kept.path, kept.passwordPath}).isEmpty());
     EXPECT_TRUE(session.backups().isEmpty());
 }
 
