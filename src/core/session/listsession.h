@@ -3,12 +3,14 @@
 #include "core/listings/listbackups.h"
 #include "core/listings/listfile.h"
 #include "core/listings/listmerge.h"
+#include "core/session/copyinspection.h"
 #include "core/session/listdocument.h"
 #include "core/session/otherversion.h"
 #include "core/session/owncopies.h"
 #include "core/masterpassword/setupstore.h"
 #include "core/masterpassword/strongprotection.h"
 #include "core/masterpassword/strongsetup.h"
+#include "core/masterpassword/weakbackups.h"
 #include "core/filesystem/datafolder.h"
 #include "core/filesystem/pairedcommit.h"
 #include "core/crypto/secrettext.h"
@@ -143,8 +145,10 @@ public:
     // it. save's result.
     StorageResult changeAndSave(const std::function<void()>& change, const std::function<StorageResult()>& save);
 
+    // What a load found odd about the list file, and the copy kept of it.
+    using LoadReport = ListFile::LoadReport;
     // Reads the list under the key into listings().
-    StorageResult load(ListFile::LoadReport* report = nullptr);
+    StorageResult load(LoadReport* report = nullptr);
     // The next load() also merges in the list kept in path under password
     // (the described pair that opened with the same entry as the vault);
     // lastMerge() says what came in. Nothing is written until a save.
@@ -214,6 +218,50 @@ public:
     Merged mergeFile(const QString& path, const std::optional<QString>& password, bool* opened);
     // What the last save() merged.
     const Merged& lastMerge() const { return m_lastMerge; }
+
+    // The conflict copies sync tools left in the folder (and those this
+    // program kept aside), sorted by name.
+    QStringList conflictCopies() const;
+    // What the copy at path is before any password is tried.
+    static CopyInspection::Found inspectCopy(const QString& path);
+    // mergeFile() with the key in memory, then with the password in the
+    // password file that was copied with it; a file that cannot be read or
+    // is damaged is left at the first try.
+    Merged mergeCopy(const QString& path, bool* opened);
+    // A copy no password opens goes aside under a name never offered for
+    // merging again (aside gets it); on a failure it stays where it is.
+    StorageResult keepDamagedCopyAside(const QString& path, QString* aside) const;
+    // A merged copy goes under a backup name, never deleted; a password
+    // file that came with it goes with it, under the same stamp. The
+    // result is the copy's own move.
+    StorageResult keepMergedCopyAside(const QString& path) const;
+
+    // The list's backups, newest first.
+    QList<ListBackups::Backup> backups() const;
+    // A backup read under password, or, with none, with the master password
+    // kept beside it. A vault derives a key first (about half a second).
+    static ListBackups::Contents readBackup(const ListBackups::Backup& backup,
+                                            const std::optional<QString>& password = std::nullopt);
+    // Removes the files of backups() the user let go (a backup's path, or
+    // the password file kept with it); the errors of those that could not
+    // be removed.
+    QStringList removeBackups(const QStringList& paths) const;
+    // Whether the list file can hold listing whole.
+    static bool listFileHolds(const Listing& listing);
+    // Whether two lists would be stored as the same bytes of a list file.
+    static bool storedAlike(const QList<Listing>& a, const QList<Listing>& b);
+    // Why strong protection cannot be turned on in the folder as it stands;
+    // success when it can.
+    StorageResult refusalToTurnOn() const;
+
+    // The copies kept under oldPassword (sealed ones too, when asked: each
+    // derives a key), each checked against the open list.
+    WeakBackups::Backups surveyWeakBackups(const QString& oldPassword, bool sealedToo) const;
+    // Puts the copies not in the list under reseal, then removes the old files.
+    WeakBackups::Settled settleWeakBackups(WeakBackups::Backups& backups, const WeakBackups::Reseal& reseal) const;
+    // A vault key of its own salt derived from password (none: not enough
+    // memory), to seal copies with.
+    static std::optional<Vault::Session> newVaultKey(const QString& password);
 
     // Test seam: how long the list file and its password file must stay
     // unchanged before another version of them is read (2 s).

@@ -1,6 +1,7 @@
 #include "core/transfer/importsource.h"
 
 #include "core/crypto/secrettext.h"
+#include "core/filesystem/safewrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -143,6 +144,21 @@ Source readFile(const QString& path)
     source = examine(bytes);
     source.bytes = std::move(bytes);
     return source;
+}
+
+StorageResult remove(const QString& path, QString* failed)
+{
+    QStringList paths;
+    if (const QFileInfo info(path); info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        paths.append(info.canonicalFilePath());
+    paths.append(path);
+    for (const QString& each : paths) {
+        if (StorageResult removed = SafeWrite::removeFile(each); !removed) {
+            *failed = each;
+            return removed;
+        }
+    }
+    return StorageResult::success();
 }
 
 } // namespace ImportSource

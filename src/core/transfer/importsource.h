@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/crypto/secretbytes.h"
+#include "core/filesystem/storageresult.h"
 #include "core/transfer/csvreader.h"
 #include "core/transfer/importformats.h"
 
@@ -56,5 +57,11 @@ struct Source {
 // bytes must outlive the source.
 Source examine(QByteArrayView bytes);
 Source readFile(const QString& path);
+
+// Removes the file imported, which holds every password in clear. Through
+// a link, the file it leads to holds them: it goes first, then the link.
+// On a failure *failed names the file that stayed (and nothing after it
+// is removed).
+StorageResult remove(const QString& path, QString* failed);
 
 } // namespace ImportSource

@@ -1,16 +1,11 @@
 #include "gui/listings/conflictcopies.h"
 
-#include "core/session/copyinspection.h"
 #include "core/session/listsession.h"
-#include "core/session/syncconflicts.h"
-#include "core/filesystem/safewrite.h"
-#include "core/crypto/secrettext.h"
 #include "gui/listings/listio.h"
 #include "gui/listings/passwordgrid.h"
 #include "gui/ui/msgbox.h"
 #include "gui/ui/passwordprompt.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -25,10 +20,10 @@ QString shown(const QString& path)
 }
 
 // A copy no password opens is kept aside under a name never offered again.
-void keepDamagedAside(const QString& path, const QString& why)
+void keepDamagedAside(const ListSession& session, const QString& path, const QString& why)
 {
-    const QString aside = SyncConflicts::damagedPath(path);
-    if (const StorageResult moved = SafeWrite::renameNoOverwrite(path, aside); !moved.inPlace) {
+    QString aside;
+    if (const StorageResult moved = session.keepDamagedCopyAside(path, &aside); !moved.inPlace) {
         MsgBox::show(QStringLiteral("\"%1\" is a damaged copy of your list (%2), so it cannot be merged. It stays "
                                     "where it is (%3).")
                          .arg(shown(path), why, moved.error),
@@ -46,20 +41,14 @@ void keepDamagedAside(const QString& path, const QString& why)
 std::optional<ListSession::Merged> openAndMerge(ListSession& session, const QString& path, const QString& caption)
 {
     bool opened = false;
-    ListSession::Merged merged = session.mergeFile(path, std::nullopt, &opened);
+    ListSession::Merged merged = session.mergeCopy(path, &opened);
     if (!merged.read) {
         MsgBox::show(QStringLiteral("%1\rIt was not merged, and stays as it is.").arg(merged.read.error), caption);
         return std::nullopt;
     }
     if (!merged.damage.isEmpty()) {
-        keepDamagedAside(path, merged.damage);
+        keepDamagedAside(session, path, merged.damage);
         return std::nullopt;
-    }
-    if (!opened) {
-        if (std::optional<QString> beside = SyncConflicts::companionPassword(session.folder(), path)) {
-            merged = session.mergeFile(path, beside, &opened);
-            wipeText(*beside);
-        }
     }
     if (!opened
         && !PasswordPrompt::askUntilTaken(
@@ -101,13 +90,13 @@ bool mergeAndSave(ListSession& session, PasswordGrid& grid, const QString& path,
 
 void offer(ListSession& session, PasswordGrid& grid)
 {
-    for (const QString& path : SyncConflicts::find(session.folder())) {
-        const CopyInspection::Found found = CopyInspection::inspect(path);
+    for (const QString& path : session.conflictCopies()) {
+        const CopyInspection::Found found = ListSession::inspectCopy(path);
         // Left for the newer release that saved it.
         if (found.state == CopyInspection::State::Newer)
             continue;
         if (found.state == CopyInspection::State::Damaged) {
-            keepDamagedAside(path, found.why);
+            keepDamagedAside(session, path, found.why);
             continue;
         }
         if (!MsgBox::ask(QStringLiteral("\"%1\" is another version of your list, left when two computers changed it "
@@ -117,20 +106,10 @@ void offer(ListSession& session, PasswordGrid& grid)
             continue;
         if (!mergeAndSave(session, grid, path, QStringLiteral("Conflict Copy Found")))
             continue;
-        // Kept under a backup name, never deleted; a password file that
-        // came with it goes with it, under the same stamp.
-        const QString suffix = QStringLiteral(".") + QFileInfo(path).suffix().toLower();
-        const QString companion = suffix == QLatin1String(".ene") ? SyncConflicts::companionOf(path) : QString();
-        const QStringList backup =
-            backupPaths({QFileInfo(path).dir().filePath(QStringLiteral("kxplst-backup-")), suffix,
-                         QFileInfo(path).dir().filePath(QStringLiteral("kxpwfl-backup-")), QStringLiteral(".ene")},
-                        QDateTime::currentDateTime());
-        if (auto moved = SafeWrite::renameNoOverwrite(path, backup.value(0)); !moved.inPlace)
+        if (auto moved = session.keepMergedCopyAside(path); !moved.inPlace)
             MsgBox::show(QStringLiteral("\"%1\" was merged but stays where it is (%2): it will be offered again.")
                              .arg(shown(path), moved.error),
                          kCaption);
-        else if (!companion.isEmpty())
-            SafeWrite::renameNoOverwrite(companion, backup.value(1));
     }
 }
 

@@ -73,7 +73,7 @@ frm_list* frm_list::open(ListSession& session, ClipboardGuard* clipboard,
     auto* window = new frm_list(session, clipboard);
     if (beforeShow)
         beforeShow(*window);
-    ListFile::LoadReport report;
+    ListSession::LoadReport report;
     if (!window->Form_Load(&report)) {
         delete window;
         return nullptr;
@@ -286,7 +286,7 @@ bool frm_list::importFrom(const QString& path)
     return CsvImport::importFrom(this, target, path);
 }
 
-QString frm_list::damageMessage(const ListFile::LoadReport& report) const
+QString frm_list::damageMessage(const ListSession::LoadReport& report) const
 {
     const QString found = QStringLiteral("The list file \"%1\" looks damaged: %2.\r")
                               .arg(QDir::toNativeSeparators(m_session.folder().list.path), report.damage);
@@ -316,7 +316,7 @@ void frm_list::watchTheListFile()
         m_listWatchSettle.value_or(ListWatch::kDefaultSettle), this);
 }
 
-bool frm_list::Form_Load(ListFile::LoadReport* report)
+bool frm_list::Form_Load(ListSession::LoadReport* report)
 {
     // The line break is a carriage return in the caption; labels show "\n".
     Label1->setText(QStringLiteral("Double Click A Website To Start Your Browser\nAnd Go To That Site."));

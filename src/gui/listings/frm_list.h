@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/listings/listfile.h"
+#include "core/session/listsession.h"
 #include "core/options/optionsstore.h"
 #include "gui/listings/savepolicy.h"
 
@@ -159,10 +159,10 @@ private:
     void buildControls(QWidget* client);
     void buildMenus();
     void buildToolsMenu(QMenuBar* bar);
-    bool Form_Load(ListFile::LoadReport* report);
+    bool Form_Load(ListSession::LoadReport* report);
     // Merges another machine's version of the list as it arrives.
     void watchTheListFile();
-    QString damageMessage(const ListFile::LoadReport& report) const;
+    QString damageMessage(const ListSession::LoadReport& report) const;
     void setColumnWidths();
     // Everything below the label takes the room beyond the described size.
     void layOutControls();

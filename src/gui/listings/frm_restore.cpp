@@ -31,14 +31,6 @@ QString momentOf(const ListBackups::Backup& backup)
     return backup.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// Whether two lists would be stored as the same bytes.
-bool sameBytes(const QList<Listing>& a, const QList<Listing>& b)
-{
-    SecretBytes first;
-    SecretBytes second;
-    return ListFile::serialize(a, &first) && ListFile::serialize(b, &second) && first.bytes() == second.bytes();
-}
-
 // The first row current and in view.
 void showFirstRow(PasswordGrid& grid)
 {
@@ -88,7 +80,7 @@ frm_restore::frm_restore(ListSession& session, PasswordGrid* grid)
 
 void frm_restore::fillList()
 {
-    m_backups = ListBackups::find(m_session.folder());
+    m_backups = m_session.backups();
     const QLocale locale;
     for (const ListBackups::Backup& backup : m_backups) {
         auto* item = new QTreeWidgetItem(lst_backups);
@@ -140,7 +132,7 @@ void frm_restore::Command1_Click()
 std::optional<QList<Listing>> frm_restore::readChosen(const ListBackups::Backup& backup)
 {
     // The password file of the same moment needs no question.
-    ListBackups::Contents contents = ListBackups::readWithKeptPassword(backup);
+    ListBackups::Contents contents = ListSession::readBackup(backup);
     if (contents.status != ListBackups::Status::Opened) {
         const QString entry = txt_password->text();
         if (entry.isEmpty()) {
@@ -149,7 +141,7 @@ std::optional<QList<Listing>> frm_restore::readChosen(const ListBackups::Backup&
             txt_password->setFocus();
             return std::nullopt;
         }
-        Busy::run(m_busy, [&] { contents = ListBackups::read(backup, entry); });
+        Busy::run(m_busy, [&] { contents = ListSession::readBackup(backup, entry); });
     }
     switch (contents.status) {
     case ListBackups::Status::Opened:
@@ -178,7 +170,7 @@ void frm_restore::restore(const ListBackups::Backup& backup, const QList<Listing
     }
     const QList<Listing> current = m_session.listings();
     QString keptName;
-    if (!sameBytes(current, listings)) {
+    if (!ListSession::storedAlike(current, listings)) {
         const ListBackups::Kept kept = m_session.keepAsBackup(current, QDateTime::currentDateTime());
         if (!kept.result) {
             MsgBox::show(QStringLiteral("Nothing was changed: your list could not be kept as a backup first.\r%1")

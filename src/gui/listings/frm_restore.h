@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/listings/listbackups.h"
+#include "core/session/listsession.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/listings/listfile.h"
+#include "core/listings/listing.h"
 #include "core/listings/listingrules.h"
 
 #include <QString>

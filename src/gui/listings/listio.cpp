@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-StorageResult LoadList(ListSession& session, PasswordGrid& grid, ListFile::LoadReport* report)
+StorageResult LoadList(ListSession& session, PasswordGrid& grid, ListSession::LoadReport* report)
 {
     if (auto loaded = session.load(report); !loaded)
         return loaded;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/listings/listfile.h"
 #include "core/session/listsession.h"
 #include "core/filesystem/storageresult.h"
 
@@ -12,7 +11,7 @@ class PasswordGrid;
 // Reads the list into the session and shows its listings as the grid's
 // rows, in place of the placeholder row 1. Reads only, unless the file is
 // damaged (report says so).
-StorageResult LoadList(ListSession& session, PasswordGrid& grid, ListFile::LoadReport* report = nullptr);
+StorageResult LoadList(ListSession& session, PasswordGrid& grid, ListSession::LoadReport* report = nullptr);
 
 // Writes the grid's rows (the session's listings) as the list; the current
 // row is left on the last listing. A version another machine wrote is

@@ -1,7 +1,6 @@
 #include "gui/masterpassword/backupquestions.h"
 
-#include "core/masterpassword/strongprotection.h"
-#include "core/masterpassword/weakbackups.h"
+#include "core/session/listsession.h"
 #include "gui/ui/busy.h"
 #include "gui/ui/msgbox.h"
 
@@ -46,12 +45,11 @@ void report(const WeakBackups::Settled& settled, const QString& caption)
 
 } // namespace
 
-void settle(const DataFolder& folder, const QList<Listing>& listings, const Change& change, bool& busy,
-            const QString& caption)
+void settle(ListSession& session, const Change& change, bool& busy, const QString& caption)
 {
     WeakBackups::Backups checked;
     // Sealed copies take a derivation each salt.
-    Busy::run(busy, [&] { checked = WeakBackups::survey(folder, listings, change.oldPassword, change.sealedCopies); });
+    Busy::run(busy, [&] { checked = session.surveyWeakBackups(change.oldPassword, change.sealedCopies); });
     WeakBackups::Backups unreadable = WeakBackups::take(&checked, Verdict::Unreadable);
     // The intro leads the first message, whichever that is.
     QString lead = change.intro.isEmpty() ? QString() : change.intro + QStringLiteral("\r\r");
@@ -60,22 +58,22 @@ void settle(const DataFolder& folder, const QList<Listing>& listings, const Chan
         if (MsgBox::ask(std::exchange(lead, QString()) + checkedQuestion(checked, kept, change.strong), caption,
                         MsgBox::Default::Yes)) {
             WeakBackups::Reseal reseal;
-            std::optional<Vault::Session> session;
+            std::optional<Vault::Session> key;
             const bool sealsCopies = change.strong && !kept.empty();
             if (sealsCopies) {
                 // One key, with a salt of its own, for every copy sealed now.
-                Busy::run(busy, [&] { session = StrongProtection::newSession(change.newPassword); });
-                reseal.session = session ? &*session : nullptr;
+                Busy::run(busy, [&] { key = ListSession::newVaultKey(change.newPassword); });
+                reseal.session = key ? &*key : nullptr;
             }
             reseal.password = change.newPassword;
             for (WeakBackups::Backup& backup : kept)
                 checked.push_back(std::move(backup));
-            if (sealsCopies && !session)
+            if (sealsCopies && !key)
                 MsgBox::show(QStringLiteral("No copy was removed: no key could be made from the new password (not "
                                             "enough memory?)."),
                              caption);
             else
-                report(WeakBackups::settle(folder, checked, reseal), caption);
+                report(session.settleWeakBackups(checked, reseal), caption);
         }
     }
     if (unreadable.empty()) {
@@ -90,7 +88,7 @@ void settle(const DataFolder& folder, const QList<Listing>& listings, const Chan
                               .arg(lines(unreadable))
                         + kCannotWipe,
                     caption))
-        report(WeakBackups::settle(folder, unreadable, {}), caption);
+        report(session.settleWeakBackups(unreadable, {}), caption);
 }
 
 } // namespace BackupQuestions

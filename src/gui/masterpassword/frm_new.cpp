@@ -1,7 +1,6 @@
 #include "gui/masterpassword/frm_new.h"
 
 #include "core/masterpassword/passwordrules.h"
-#include "core/masterpassword/setupstore.h"
 #include "core/session/listsession.h"
 #include "core/text/textutil.h"
 #include "gui/ui/formsupport.h"

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/session/owncopies.h"
-#include "core/startup/startup.h"
+#include "core/session/listsession.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,9 +1,6 @@
 #include "gui/masterpassword/frm_strong.h"
 
-#include "core/masterpassword/strongprotection.h"
-#include "core/listings/listbackups.h"
 #include "core/session/listsession.h"
-#include "core/filesystem/safewrite.h"
 #include "core/text/textutil.h"
 #include "gui/masterpassword/backupquestions.h"
 #include "gui/masterpassword/passwordboxes.h"
@@ -112,7 +109,7 @@ void frm_strong::turnOn()
         txt_confirm->clear();
         return;
     }
-    if (auto refusal = StrongProtection::refusalToTurnOn(m_session.folder()); !refusal) {
+    if (auto refusal = m_session.refusalToTurnOn(); !refusal) {
         MsgBox::show(QStringLiteral("Strong protection was not turned on.\r%1").arg(refusal.error), kStrongCaption);
         return;
     }
@@ -139,7 +136,7 @@ void frm_strong::turnOn()
                          .arg(turned.result.error),
                      kStrongCaption);
     }
-    BackupQuestions::settle(m_session.folder(), m_session.listings(), change, m_busy, kStrongCaption);
+    BackupQuestions::settle(m_session, change, m_busy, kStrongCaption);
     close();
 }
 
@@ -187,7 +184,7 @@ QString frm_strong::misfitsMessage(const QList<Listing>& listings)
     QStringList sites;
     qsizetype count = 0;
     for (const Listing& listing : listings) {
-        if (ListFile::fits(listing))
+        if (ListSession::listFileHolds(listing))
             continue;
         if (++count <= 3)
             sites.append(QStringLiteral("\"%1\"").arg(TrimSpaces(listing.site)));
@@ -206,7 +203,7 @@ QString frm_strong::misfitsMessage(const QList<Listing>& listings)
 void frm_strong::offerToRemoveSealedBackups()
 {
     QStringList sealed;
-    for (const ListBackups::Backup& backup : ListBackups::find(m_session.folder())) {
+    for (const ListBackups::Backup& backup : m_session.backups()) {
         if (backup.kind == ListBackups::Kind::Vault)
             sealed.append(backup.path);
     }
@@ -220,11 +217,7 @@ void frm_strong::offerToRemoveSealedBackups()
                          .arg(names.join(QStringLiteral("\r"))),
                      kStrongCaption, MsgBox::Default::No))
         return;
-    QStringList failed;
-    for (const QString& path : sealed) {
-        if (auto removed = SafeWrite::removeFile(path); !removed)
-            failed.append(removed.error);
-    }
+    const QStringList failed = m_session.removeBackups(sealed);
     if (!failed.isEmpty())
         MsgBox::show(
             QStringLiteral("Not every sealed backup could be removed.\r%1").arg(failed.join(QStringLiteral("\r"))),

@@ -1,7 +1,6 @@
 #include "gui/transfer/csvimport.h"
 
 #include "core/session/listsession.h"
-#include "core/filesystem/safewrite.h"
 #include "core/crypto/secrettext.h"
 #include "core/transfer/importplan.h"
 #include "core/transfer/importsource.h"
@@ -27,21 +26,12 @@ void offerRemoval(const QString& path, qsizetype added)
                          .arg(ImportSummary::counted(added, "listing was", "listings were"), shown),
                      kImportCaption, MsgBox::Default::No))
         return;
-    // Through a link, the file it leads to holds the passwords: it goes
-    // first, then the link.
-    QStringList paths;
-    if (const QFileInfo info(path); info.isSymLink() && !info.canonicalFilePath().isEmpty())
-        paths.append(info.canonicalFilePath());
-    paths.append(path);
-    for (const QString& each : paths) {
-        if (auto removed = SafeWrite::removeFile(each); !removed) {
-            MsgBox::show(QStringLiteral("\"%1\" could not be removed.\r%2\rPlease remove it yourself: it holds "
-                                        "every password in clear.")
-                             .arg(QDir::toNativeSeparators(each), removed.error),
-                         kImportCaption);
-            return;
-        }
-    }
+    QString failed;
+    if (auto removed = ImportSource::remove(path, &failed); !removed)
+        MsgBox::show(QStringLiteral("\"%1\" could not be removed.\r%2\rPlease remove it yourself: it holds "
+                                    "every password in clear.")
+                         .arg(QDir::toNativeSeparators(failed), removed.error),
+                     kImportCaption);
 }
 
 } // namespace

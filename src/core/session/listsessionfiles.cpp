@@ -1,0 +1,110 @@
+// The files beside the list that the user is asked about: conflict copies
+// another machine left, backups of the list, copies kept under an old
+// password. The dialogs ask; what becomes of the files is decided here.
+#include "core/session/listsession.h"
+
+#include "core/filesystem/safewrite.h"
+#include "core/masterpassword/weakbackups.h"
+#include "core/session/copyinspection.h"
+#include "core/session/syncconflicts.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+QStringList ListSession::conflictCopies() const
+{
+    return SyncConflicts::find(m_folder);
+}
+
+CopyInspection::Found ListSession::inspectCopy(const QString& path)
+{
+    return CopyInspection::inspect(path);
+}
+
+ListSession::Merged ListSession::mergeCopy(const QString& path, bool* opened)
+{
+    Merged merged = mergeFile(path, std::nullopt, opened);
+    if (!merged.read || !merged.damage.isEmpty() || *opened)
+        return merged;
+    if (std::optional<QString> beside = SyncConflicts::companionPassword(m_folder, path)) {
+        merged = mergeFile(path, beside, opened);
+        wipeText(*beside);
+    }
+    return merged;
+}
+
+StorageResult ListSession::keepDamagedCopyAside(const QString& path, QString* aside) const
+{
+    *aside = SyncConflicts::damagedPath(path);
+    return SafeWrite::renameNoOverwrite(path, *aside);
+}
+
+StorageResult ListSession::keepMergedCopyAside(const QString& path) const
+{
+    // Kept under a backup name, never deleted; a password file that came
+    // with it goes with it, under the same stamp.
+    const QString suffix = QStringLiteral(".") + QFileInfo(path).suffix().toLower();
+    const QString companion = suffix == QLatin1String(".ene") ? SyncConflicts::companionOf(path) : QString();
+    const QStringList backup =
+        backupPaths({QFileInfo(path).dir().filePath(QStringLiteral("kxplst-backup-")), suffix,
+                     QFileInfo(path).dir().filePath(QStringLiteral("kxpwfl-backup-")), QStringLiteral(".ene")},
+                    QDateTime::currentDateTime());
+    StorageResult moved = SafeWrite::renameNoOverwrite(path, backup.value(0));
+    if (moved.inPlace && !companion.isEmpty())
+        SafeWrite::renameNoOverwrite(companion, backup.value(1));
+    return moved;
+}
+
+QList<ListBackups::Backup> ListSession::backups() const
+{
+    return ListBackups::find(m_folder);
+}
+
+ListBackups::Contents ListSession::readBackup(const ListBackups::Backup& backup, const std::optional<QString>& password)
+{
+    return password ? ListBackups::read(backup, *password) : ListBackups::readWithKeptPassword(backup);
+}
+
+QStringList ListSession::removeBackups(const QStringList& paths) const
+{
+    QStringList failed;
+    for (const QString& path : paths) {
+        if (auto removed = SafeWrite::removeFile(path); !removed)
+            failed.append(removed.error);
+    }
+    return failed;
+}
+
+bool ListSession::listFileHolds(const Listing& listing)
+{
+    return ListFile::fits(listing);
+}
+
+bool ListSession::storedAlike(const QList<Listing>& a, const QList<Listing>& b)
+{
+    SecretBytes first;
+    SecretBytes second;
+    return ListFile::serialize(a, &first) && ListFile::serialize(b, &second) && first.bytes() == second.bytes();
+}
+
+StorageResult ListSession::refusalToTurnOn() const
+{
+    return StrongProtection::refusalToTurnOn(m_folder);
+}
+
+WeakBackups::Backups ListSession::surveyWeakBackups(const QString& oldPassword, bool sealedToo) const
+{
+    return WeakBackups::survey(m_folder, listings(), oldPassword, sealedToo);
+}
+
+WeakBackups::Settled ListSession::settleWeakBackups(WeakBackups::Backups& backups,
+                                                    const WeakBackups::Reseal& reseal) const
+{
+    return WeakBackups::settle(m_folder, backups, reseal);
+}
+
+std::optional<Vault::Session> ListSession::newVaultKey(const QString& password)
+{
+    return StrongProtection::newSession(password);
+}

@@ -1,0 +1,2 @@
+#include "core/session/listsession.h"
+#include "core/filesystem/safewrite.h"
