@@ -52,6 +52,13 @@ void ListingModel::follow(ListDocument* document)
         m_numberTexts.clear();
         endResetModel();
     });
+    // A window can outlive the session whose list it shows (at the end of
+    // the run): it then shows an empty list, never freed memory.
+    if (document != &m_ownDocument)
+        connect(document, &QObject::destroyed, this, [this] {
+            m_ownDocument.wipe();
+            viewDocument(nullptr);
+        });
 }
 
 int ListingModel::rowCount(const QModelIndex& parent) const

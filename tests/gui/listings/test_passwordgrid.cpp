@@ -1,4 +1,5 @@
 #include "gui/listings/passwordgrid.h"
+#include "core/session/listdocument.h"
 #include "support/formchecks.h"
 #include "support/guifixture.h"
 
@@ -274,6 +275,22 @@ TEST_F(PasswordGridTest, DestroyingAShownGridRunsNoSlotOnIt)
     QPointer<PasswordGrid> guard(shown);
     delete parent;
     EXPECT_TRUE(guard.isNull());
+}
+
+// A grid can outlive the list it shows (the session goes first at the end
+// of a run): it shows an empty list then, and never reads the freed one.
+TEST_F(PasswordGridTest, AGridOutlivingItsListShowsItEmpty)
+{
+    auto document = std::make_unique<ListDocument>();
+    document->append(QList<Listing>(5, Listing {"www.x.com", "u", "p"}));
+    grid->viewDocument(document.get());
+    grid->show();
+    settle();
+    ASSERT_EQ(grid->model()->rowCount(), 5);
+    document.reset();
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    grid->hide();
+    settle();
 }
 
 } // namespace
