@@ -124,7 +124,7 @@ bool StartupProcedure::run(const QString& appDir)
     });
 
     QStringList notes;
-    Startup::prepareFolder(folder, &notes);
+    Startup::prepareFolder(env, folder, &notes);
     Startup::Path path = Startup::Path::Unlock;
     if (auto decided = Startup::decide(folder, &path); !decided)
         Fault::stop(decided.error);

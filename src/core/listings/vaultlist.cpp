@@ -134,7 +134,7 @@ StorageResult seal(const QList<Listing>& listings, const Vault::Session& session
     return StorageResult::success();
 }
 
-StorageResult save(const DataFolder& folder, const Vault::Session& session, const QList<Listing>& listings,
+StorageResult save(const Env& env, const DataFolder& folder, const Vault::Session& session, const QList<Listing>& listings,
                    const QList<ListingRemoval>& removals, FileIdentity* written)
 {
     // Nothing is sealed when the vault may not be replaced.
@@ -143,7 +143,7 @@ StorageResult save(const DataFolder& folder, const Vault::Session& session, cons
     QByteArray file;
     if (auto step = seal(listings, session, &file, removals); !step)
         return step;
-    const StorageResult replaced = SafeWrite::replaceFile(folder.vaultPath, file);
+    const StorageResult replaced = SafeWrite::replaceFile(env, folder.vaultPath, file);
     if (written && replaced.inPlace)
         *written = FileIdentity::ofBytes(file);
     return replaced;

@@ -27,8 +27,8 @@ QString shown(const QString& path)
 // A copy no password opens is kept aside under a name never offered again.
 void keepDamagedAside(const QString& path, const QString& why)
 {
-    const QString aside = SyncConflicts::damagedPath(path);
-    if (const StorageResult moved = SafeWrite::renameNoOverwrite(path, aside); !moved.inPlace) {
+    const QString aside = SyncConflicts::damagedPath(path, env.now());
+    if (const StorageResult moved = SafeWrite::renameNoOverwrite(env, path, aside); !moved.inPlace) {
         MsgBox::show(QStringLiteral("\"%1\" is a damaged copy of your list (%2), so it cannot be merged. It stays "
                                     "where it is (%3).")
                          .arg(shown(path), why, moved.error),
@@ -125,12 +125,12 @@ void offer(ListSession& session, PasswordGrid& grid)
             backupPaths({QFileInfo(path).dir().filePath(QStringLiteral("kxplst-backup-")), suffix,
                          QFileInfo(path).dir().filePath(QStringLiteral("kxpwfl-backup-")), QStringLiteral(".ene")},
                         QDateTime::currentDateTime());
-        if (auto moved = SafeWrite::renameNoOverwrite(path, backup.value(0)); !moved.inPlace)
+        if (auto moved = SafeWrite::renameNoOverwrite(env, path, backup.value(0)); !moved.inPlace)
             MsgBox::show(QStringLiteral("\"%1\" was merged but stays where it is (%2): it will be offered again.")
                              .arg(shown(path), moved.error),
                          kCaption);
         else if (!companion.isEmpty())
-            SafeWrite::renameNoOverwrite(companion, backup.value(1));
+            SafeWrite::renameNoOverwrite(env, companion, backup.value(1));
     }
 }
 

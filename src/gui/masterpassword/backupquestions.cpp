@@ -64,7 +64,7 @@ void settle(const DataFolder& folder, const QList<Listing>& listings, const Chan
             const bool sealsCopies = change.strong && !kept.empty();
             if (sealsCopies) {
                 // One key, with a salt of its own, for every copy sealed now.
-                Busy::run(busy, [&] { session = StrongProtection::newSession(change.newPassword); });
+                Busy::run(busy, [&] { session = StrongProtection::newSession(env, change.newPassword); });
                 reseal.session = session ? &*session : nullptr;
             }
             reseal.password = change.newPassword;
@@ -75,7 +75,7 @@ void settle(const DataFolder& folder, const QList<Listing>& listings, const Chan
                                             "enough memory?)."),
                              caption);
             else
-                report(WeakBackups::settle(folder, checked, reseal), caption);
+                report(WeakBackups::settle(env, folder, checked, reseal), caption);
         }
     }
     if (unreadable.empty()) {
@@ -90,7 +90,7 @@ void settle(const DataFolder& folder, const QList<Listing>& listings, const Chan
                               .arg(lines(unreadable))
                         + kCannotWipe,
                     caption))
-        report(WeakBackups::settle(folder, unreadable, {}), caption);
+        report(WeakBackups::settle(env, folder, unreadable, {}), caption);
 }
 
 } // namespace BackupQuestions

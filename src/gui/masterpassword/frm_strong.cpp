@@ -222,7 +222,7 @@ void frm_strong::offerToRemoveSealedBackups()
         return;
     QStringList failed;
     for (const QString& path : sealed) {
-        if (auto removed = SafeWrite::removeFile(path); !removed)
+        if (auto removed = SafeWrite::removeFile(env, path); !removed)
             failed.append(removed.error);
     }
     if (!failed.isEmpty())

@@ -34,7 +34,7 @@ void offerRemoval(const QString& path, qsizetype added)
         paths.append(info.canonicalFilePath());
     paths.append(path);
     for (const QString& each : paths) {
-        if (auto removed = SafeWrite::removeFile(each); !removed) {
+        if (auto removed = SafeWrite::removeFile(env, each); !removed) {
             MsgBox::show(QStringLiteral("\"%1\" could not be removed.\r%2\rPlease remove it yourself: it holds "
                                         "every password in clear.")
                              .arg(QDir::toNativeSeparators(each), removed.error),

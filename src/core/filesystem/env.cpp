@@ -1,0 +1,11 @@
+#include "core/filesystem/env.h"
+
+bool FileFaults::failsNow()
+{
+    if (m_stepsUntilFailure <= 0 || --m_stepsUntilFailure > 0)
+        return false;
+    m_fired = true;
+    return true;
+}
+
+Env::Env() : m_faults(std::make_shared<FileFaults>()) {}
