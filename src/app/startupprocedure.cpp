@@ -124,9 +124,9 @@ bool StartupProcedure::run(const QString& appDir)
     });
 
     QStringList notes;
-    Startup::prepareFolder(env, folder, &notes);
+    Startup::prepareFolder(m_session.env(), folder, &notes);
     Startup::Path path = Startup::Path::Unlock;
-    if (auto decided = Startup::decide(folder, &path); !decided)
+    if (auto decided = Startup::decide(m_session.env(), folder, &path); !decided)
         Fault::stop(decided.error);
     if (path == Startup::Path::Unlock)
         Forms::showCentred(new frm_password(

@@ -25,7 +25,7 @@ QString shown(const QString& path)
 }
 
 // A copy no password opens is kept aside under a name never offered again.
-void keepDamagedAside(const QString& path, const QString& why)
+void keepDamagedAside(const Env& env, const QString& path, const QString& why)
 {
     const QString aside = SyncConflicts::damagedPath(path, env.now());
     if (const StorageResult moved = SafeWrite::renameNoOverwrite(env, path, aside); !moved.inPlace) {
@@ -52,7 +52,7 @@ std::optional<ListSession::Merged> openAndMerge(ListSession& session, const QStr
         return std::nullopt;
     }
     if (!merged.damage.isEmpty()) {
-        keepDamagedAside(path, merged.damage);
+        keepDamagedAside(session.env(), path, merged.damage);
         return std::nullopt;
     }
     if (!opened) {
@@ -107,7 +107,7 @@ void offer(ListSession& session, PasswordGrid& grid)
         if (found.state == CopyInspection::State::Newer)
             continue;
         if (found.state == CopyInspection::State::Damaged) {
-            keepDamagedAside(path, found.why);
+            keepDamagedAside(session.env(), path, found.why);
             continue;
         }
         if (!MsgBox::ask(QStringLiteral("\"%1\" is another version of your list, left when two computers changed it "
@@ -125,12 +125,12 @@ void offer(ListSession& session, PasswordGrid& grid)
             backupPaths({QFileInfo(path).dir().filePath(QStringLiteral("kxplst-backup-")), suffix,
                          QFileInfo(path).dir().filePath(QStringLiteral("kxpwfl-backup-")), QStringLiteral(".ene")},
                         QDateTime::currentDateTime());
-        if (auto moved = SafeWrite::renameNoOverwrite(env, path, backup.value(0)); !moved.inPlace)
+        if (auto moved = SafeWrite::renameNoOverwrite(session.env(), path, backup.value(0)); !moved.inPlace)
             MsgBox::show(QStringLiteral("\"%1\" was merged but stays where it is (%2): it will be offered again.")
                              .arg(shown(path), moved.error),
                          kCaption);
         else if (!companion.isEmpty())
-            SafeWrite::renameNoOverwrite(env, companion, backup.value(1));
+            SafeWrite::renameNoOverwrite(session.env(), companion, backup.value(1));
     }
 }
 

@@ -99,7 +99,7 @@ frm_list::frm_list(ListSession& session, ClipboardGuard* clipboard)
     : m_session(session)
     , m_clipboard(clipboard ? clipboard : new ClipboardGuard(this))
     , m_idle(new IdleWatch(this))
-    , m_options(session.folder().appDir)
+    , m_options(session.folder().appDir, session.env())
     , m_savePolicy(
           session,
           [this](ListSession::Attendance attendance) { return SaveList(m_session, *grd_password, attendance); },

@@ -46,7 +46,7 @@ void report(const WeakBackups::Settled& settled, const QString& caption)
 
 } // namespace
 
-void settle(const DataFolder& folder, const QList<Listing>& listings, const Change& change, bool& busy,
+void settle(const Env& env, const DataFolder& folder, const QList<Listing>& listings, const Change& change, bool& busy,
             const QString& caption)
 {
     WeakBackups::Backups checked;

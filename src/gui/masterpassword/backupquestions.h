@@ -2,6 +2,7 @@
 
 #include "core/listings/listfile.h"
 #include "core/filesystem/datafolder.h"
+#include "core/filesystem/env.h"
 
 #include <QList>
 #include <QString>
@@ -21,7 +22,7 @@ struct Change {
     QString intro; // told first, in the same message as the first question
 };
 
-void settle(const DataFolder& folder, const QList<Listing>& listings, const Change& change, bool& busy,
+void settle(const Env& env, const DataFolder& folder, const QList<Listing>& listings, const Change& change, bool& busy,
             const QString& caption);
 
 } // namespace BackupQuestions

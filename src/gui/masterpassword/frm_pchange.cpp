@@ -66,7 +66,7 @@ void frm_pchange::Command1_Click()
     const bool strong = m_session.isStrong();
     const PairedCommit::Outcome changed = m_session.changePassword(newPassword);
     if (changed.result) {
-        BackupQuestions::settle(m_session.folder(), m_session.listings(),
+        BackupQuestions::settle(m_session.env(), m_session.folder(), m_session.listings(),
                                 {oldPassword, newPassword, strong, strong, {}}, m_busy, kChangeCaption);
         close();
         return;

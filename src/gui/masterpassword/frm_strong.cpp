@@ -139,7 +139,7 @@ void frm_strong::turnOn()
                          .arg(turned.result.error),
                      kStrongCaption);
     }
-    BackupQuestions::settle(m_session.folder(), m_session.listings(), change, m_busy, kStrongCaption);
+    BackupQuestions::settle(m_session.env(), m_session.folder(), m_session.listings(), change, m_busy, kStrongCaption);
     close();
 }
 
@@ -222,7 +222,7 @@ void frm_strong::offerToRemoveSealedBackups()
         return;
     QStringList failed;
     for (const QString& path : sealed) {
-        if (auto removed = SafeWrite::removeFile(env, path); !removed)
+        if (auto removed = SafeWrite::removeFile(m_session.env(), path); !removed)
             failed.append(removed.error);
     }
     if (!failed.isEmpty())

@@ -68,7 +68,7 @@ void frm_strongnew::Command1_Click()
     // What was found beside the new list leads the questions about the
     // weak copies, which are under no password the user has typed here.
     const BackupQuestions::Change change {{}, *accepted, true, false, outcome.note};
-    BackupQuestions::settle(m_session.folder(), m_session.listings(), change, m_busy, kSetUpCaption);
+    BackupQuestions::settle(m_session.env(), m_session.folder(), m_session.listings(), change, m_busy, kSetUpCaption);
     // The listing window must be open before this, the only window, closes.
     // Should it not open (it said why), the vault is in place all the same:
     // the program ends, and the next start asks for its password.

@@ -19,7 +19,7 @@ namespace {
 
 const QString kImportCaption = QStringLiteral("Import");
 
-void offerRemoval(const QString& path, qsizetype added)
+void offerRemoval(const Env& env, const QString& path, qsizetype added)
 {
     const QString shown = QDir::toNativeSeparators(path);
     if (!MsgBox::ask(QStringLiteral("%1 added to your list and saved.\r\r\"%2\" holds every password in clear. "
@@ -114,7 +114,7 @@ bool importFrom(QWidget* parent, const Target& target, const QString& path)
                      QStringLiteral("Save Failed"));
         return false;
     }
-    offerRemoval(path, toAdd.size());
+    offerRemoval(target.session.env(), path, toAdd.size());
     return true;
 }
 
