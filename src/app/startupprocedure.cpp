@@ -51,11 +51,12 @@ bool openDespite(const InstanceLock::Found& found, const QString& path)
 
 } // namespace
 
-StartupProcedure::StartupProcedure(InstanceLock& lock, ClipboardGuard& clipboard, ScreenLockWatch* screenLock)
+StartupProcedure::StartupProcedure(InstanceLock& lock, ClipboardGuard& clipboard, ScreenLockWatch* screenLock, Env env)
     : m_lock(lock)
     , m_clipboard(clipboard)
     , m_screenLock(screenLock)
-    , m_session({}, [](const std::function<void()>& work) { Busy::wait(work); })
+    , m_session(
+          {}, [](const std::function<void()>& work) { Busy::wait(work); }, std::move(env))
 {
     m_session.setOtherPasswordPrompt(OtherPassword::prompt(m_session));
 }

@@ -19,8 +19,10 @@ class ScreenLockWatch;
 // still holds them, whenever the program is made to end and when it quits.
 class StartupProcedure {
 public:
-    // screenLock (may be null) tells the open list when the screen locks.
-    StartupProcedure(InstanceLock& lock, ClipboardGuard& clipboard, ScreenLockWatch* screenLock = nullptr);
+    // screenLock (may be null) tells the open list when the screen locks;
+    // env is the session's (the program's own by default).
+    StartupProcedure(InstanceLock& lock, ClipboardGuard& clipboard, ScreenLockWatch* screenLock = nullptr,
+                     Env env = {});
 
     // Returns at once; false when the program must end now (another copy
     // has the list open, or the user chose not to open it). A fault stops

@@ -37,11 +37,11 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+        env.setNewVaultParams(Vault::minimumParams());
     }
     void TearDown() override
     {
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+        env.setNewVaultParams(std::nullopt);
         AppTest::TearDown();
     }
 

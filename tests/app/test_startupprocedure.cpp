@@ -57,7 +57,7 @@ TEST_F(StartupProcedureTest, OpensTheOneDialogThatFits)
 // the choice, a listing added, Lock/Close, and the next start unlocking it.
 TEST_F(StartupProcedureTest, BothFirstStartPathsLeadToAListThatOpensAgain)
 {
-    StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+    env.setNewVaultParams(Vault::minimumParams());
     for (const bool strong : {true, false}) {
         SCOPED_TRACE(strong ? "strong" : "scrambled");
         clearFolder();
@@ -105,7 +105,7 @@ TEST_F(StartupProcedureTest, BothFirstStartPathsLeadToAListThatOpensAgain)
         delete list;
         settle();
     }
-    StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+    env.setNewVaultParams(std::nullopt);
 }
 
 // A lock the user did not ask for (idle, screen, sleep) keeps the program
@@ -113,14 +113,14 @@ TEST_F(StartupProcedureTest, BothFirstStartPathsLeadToAListThatOpensAgain)
 // the same password opens it again; only Lock/Close says goodbye and ends.
 TEST_F(StartupProcedureTest, AnIdleLockReturnsToTheUnlockDialog)
 {
-    StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+    env.setNewVaultParams(Vault::minimumParams());
     for (const bool strong : {false, true}) {
         SCOPED_TRACE(strong ? "strong" : "scrambled");
         clearFolder();
         writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze");
         const QString password = strong ? QStringLiteral("a long strong pass") : QStringLiteral("Mk1");
         if (strong) {
-            ListSession setUp(folder());
+            ListSession setUp(folder(), {}, env);
             ASSERT_TRUE(setUp.setUpStrong(password).result);
         } else {
             writeCiphered("kxpwfl.ene", password.toLatin1(), "sx8peu3");
@@ -163,7 +163,7 @@ TEST_F(StartupProcedureTest, AnIdleLockReturnsToTheUnlockDialog)
         EXPECT_EQ(openWindowCount("frm_password"), 0) << "Lock/Close ends the program";
         startup.reset();
     }
-    StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+    env.setNewVaultParams(std::nullopt);
 }
 
 // The screen lock (or sleep) locks as the idle lock does while the option

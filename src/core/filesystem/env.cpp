@@ -8,4 +8,7 @@ bool FileFaults::failsNow()
     return true;
 }
 
-Env::Env() : m_faults(std::make_shared<FileFaults>()) {}
+Env::Env()
+    : m_state(std::make_shared<State>())
+{
+}

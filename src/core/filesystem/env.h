@@ -47,33 +47,37 @@ private:
 // share it: the disk's faults, the clock, how long the list's files must be
 // quiet before another version is read, and how new vaults are sealed. A
 // default Env is the program's: the real disk, the system clock, 2 s and
-// today's vault parameters. Copies of an Env share its disk, so a test
-// keeps its Env to see the faults that fired.
+// today's vault parameters. An Env is a handle: its copies (the one a
+// session keeps, the one a test holds) are one Env, so a test sees the
+// faults that fired and may change a setting after handing it in.
 class Env {
 public:
     Env();
 
     // The disk's faults (none by default).
-    FileFaults& faults() const { return *m_faults; }
+    FileFaults& faults() const { return m_state->faults; }
 
     // The time stamps and backup names of the session.
-    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+    QDateTime now() const { return m_state->clock ? m_state->clock() : QDateTime::currentDateTime(); }
     qint64 nowMs() const { return now().toMSecsSinceEpoch(); }
-    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    void setClock(std::function<QDateTime()> clock) { m_state->clock = std::move(clock); }
 
     // How long the list file and its password file must stay unchanged
     // before another version of them is read.
-    std::chrono::milliseconds quietInterval() const { return m_quietInterval; }
-    void setQuietInterval(std::chrono::milliseconds interval) { m_quietInterval = interval; }
+    std::chrono::milliseconds quietInterval() const { return m_state->quietInterval; }
+    void setQuietInterval(std::chrono::milliseconds interval) { m_state->quietInterval = interval; }
 
     // The parameters new vaults are sealed with (the ones a real save
     // writes, unless a test chose cheaper ones).
-    Vault::Params newVaultParams() const { return m_newVaultParams.value_or(Vault::writtenParams()); }
-    void setNewVaultParams(std::optional<Vault::Params> params) { m_newVaultParams = params; }
+    Vault::Params newVaultParams() const { return m_state->newVaultParams.value_or(Vault::writtenParams()); }
+    void setNewVaultParams(std::optional<Vault::Params> params) { m_state->newVaultParams = params; }
 
 private:
-    std::shared_ptr<FileFaults> m_faults;
-    std::function<QDateTime()> m_clock;
-    std::chrono::milliseconds m_quietInterval {2000};
-    std::optional<Vault::Params> m_newVaultParams;
+    struct State {
+        FileFaults faults;
+        std::function<QDateTime()> clock;
+        std::chrono::milliseconds quietInterval {2000};
+        std::optional<Vault::Params> newVaultParams;
+    };
+    std::shared_ptr<State> m_state;
 };

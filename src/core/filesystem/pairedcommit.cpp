@@ -30,7 +30,8 @@ void undo(const Env& env, const DataFolder& folder)
 
 } // namespace
 
-Outcome commit(const Env& env, const DataFolder& folder, QByteArrayView cipheredPasswordFile, QByteArrayView cipheredList)
+Outcome commit(const Env& env, const DataFolder& folder, QByteArrayView cipheredPasswordFile,
+               QByteArrayView cipheredList)
 {
     for (const QString& target :
          {folder.password.path, folder.list.path, folder.password.pendingPath(), folder.list.pendingPath()}) {

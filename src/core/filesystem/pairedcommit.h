@@ -28,7 +28,8 @@ struct Outcome {
 // 3 removes the pending copies again; one after it leaves the new password
 // in force, and the pending list in use until it is renamed into place.
 // Nothing is written when either file may not be replaced.
-Outcome commit(const Env& env, const DataFolder& folder, QByteArrayView cipheredPasswordFile, QByteArrayView cipheredList);
+Outcome commit(const Env& env, const DataFolder& folder, QByteArrayView cipheredPasswordFile,
+               QByteArrayView cipheredList);
 
 // Finishes or undoes a change that a run left unfinished; run before any
 // data file is read. A folder that cannot be written keeps the files as

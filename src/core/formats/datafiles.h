@@ -31,7 +31,8 @@ StorageResult writePlain(const Env& env, const DataFile& file, QByteArrayView pl
 // the plain file wins, the ciphered one is kept as a backup, the plain
 // content is enciphered into the ciphered file, and only then is the plain
 // file removed. *backupPath names the backup made (empty: none).
-StorageResult adoptLeftoverPlain(const Env& env, const DataFile& file, QByteArrayView key, QString* backupPath = nullptr);
+StorageResult adoptLeftoverPlain(const Env& env, const DataFile& file, QByteArrayView key,
+                                 QString* backupPath = nullptr);
 
 // The first 25 bytes as characters; positions past the end read as NUL.
 QString fieldOf(QByteArrayView plain);

@@ -190,8 +190,8 @@ Contents read(const Backup& backup, const QString& password)
     return contents;
 }
 
-Kept keep(const Env& env, const DataFolder& folder, const QList<Listing>& listings, QStringView password, const Vault::Session& session,
-          const QDateTime& when)
+Kept keep(const Env& env, const DataFolder& folder, const QList<Listing>& listings, QStringView password,
+          const Vault::Session& session, const QDateTime& when)
 {
     const bool sealed = session.isOpen();
     const QString dir = sealed ? QFileInfo(folder.vaultPath).absolutePath() : folder.list.folder();

@@ -98,7 +98,8 @@ StorageResult serialize(const QList<Listing>& listings, SecretBytes* plain)
     return StorageResult::success();
 }
 
-StorageResult load(const Env& env, const DataFolder& folder, QStringView key, QList<Listing>* listings, LoadReport* report)
+StorageResult load(const Env& env, const DataFolder& folder, QStringView key, QList<Listing>* listings,
+                   LoadReport* report)
 {
     const auto keyBytes = CipherKeyOf(key);
     if (!keyBytes)
@@ -138,7 +139,8 @@ StorageResult load(const Env& env, const DataFolder& folder, QStringView key, QL
     return StorageResult::success();
 }
 
-StorageResult save(const Env& env, const DataFolder& folder, const QList<Listing>& listings, QStringView key, FileIdentity* written)
+StorageResult save(const Env& env, const DataFolder& folder, const QList<Listing>& listings, QStringView key,
+                   FileIdentity* written)
 {
     const auto keyBytes = CipherKeyOf(key);
     if (!keyBytes)

@@ -45,7 +45,8 @@ struct LoadReport {
 // Reads the list under key, in memory. A plain list an earlier version left
 // is taken over first. A damaged file (see damageOf) is copied as found
 // to a backup before anything else is written, and report says so.
-StorageResult load(const Env& env, const DataFolder& folder, QStringView key, QList<Listing>* listings, LoadReport* report = nullptr);
+StorageResult load(const Env& env, const DataFolder& folder, QStringView key, QList<Listing>* listings,
+                   LoadReport* report = nullptr);
 
 // Writes listings as the list file, ciphered under key, replacing it at
 // once; on a failure the file on disk stays the last good one. While a

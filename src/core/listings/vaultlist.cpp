@@ -134,8 +134,8 @@ StorageResult seal(const QList<Listing>& listings, const Vault::Session& session
     return StorageResult::success();
 }
 
-StorageResult save(const Env& env, const DataFolder& folder, const Vault::Session& session, const QList<Listing>& listings,
-                   const QList<ListingRemoval>& removals, FileIdentity* written)
+StorageResult save(const Env& env, const DataFolder& folder, const Vault::Session& session,
+                   const QList<Listing>& listings, const QList<ListingRemoval>& removals, FileIdentity* written)
 {
     // Nothing is sealed when the vault may not be replaced.
     if (auto writable = SafeWrite::checkWritable(folder.vaultPath); !writable)

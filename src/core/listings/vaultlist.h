@@ -24,8 +24,9 @@ StorageResult load(const DataFolder& folder, const Vault::Session& session, QLis
 // Seals listings with a fresh nonce and replaces the vault at once; on a
 // failure the vault on disk stays the last good one. written, when given,
 // gets the version written.
-StorageResult save(const Env& env, const DataFolder& folder, const Vault::Session& session, const QList<Listing>& listings,
-                   const QList<ListingRemoval>& removals = {}, FileIdentity* written = nullptr);
+StorageResult save(const Env& env, const DataFolder& folder, const Vault::Session& session,
+                   const QList<Listing>& listings, const QList<ListingRemoval>& removals = {},
+                   FileIdentity* written = nullptr);
 
 // The file bytes of listings sealed under the session (empty on failure).
 StorageResult seal(const QList<Listing>& listings, const Vault::Session& session, QByteArray* file,

@@ -5,7 +5,8 @@
 
 namespace PasswordChange {
 
-PairedCommit::Outcome commit(const Env& env, const DataFolder& folder, const QString& newPassword, const QList<Listing>& listings)
+PairedCommit::Outcome commit(const Env& env, const DataFolder& folder, const QString& newPassword,
+                             const QList<Listing>& listings)
 {
     const auto key = CipherKeyOf(newPassword);
     if (!key)

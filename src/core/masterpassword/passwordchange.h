@@ -15,6 +15,7 @@ namespace PasswordChange {
 // Writes newPassword (bare) as the master-password file and listings as the
 // list ciphered under it. Before the password file is renamed into place a
 // failure leaves the old pair; after it the new password is in force.
-PairedCommit::Outcome commit(const Env& env, const DataFolder& folder, const QString& newPassword, const QList<Listing>& listings);
+PairedCommit::Outcome commit(const Env& env, const DataFolder& folder, const QString& newPassword,
+                             const QList<Listing>& listings);
 
 } // namespace PasswordChange

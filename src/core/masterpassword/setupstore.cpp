@@ -57,8 +57,8 @@ Outcome commit(const Env& env, const DataFolder& folder, const QString& password
     if (outcome.result = backUpOldList(env, folder, &outcome.backupPath); !outcome.result)
         return outcome;
 
-    const PairedCommit::Outcome committed = PairedCommit::commit(env, 
-        folder, Encipher(passwordFile.bytes(), folder.passwordFileKey), Encipher(newList.bytes(), *key));
+    const PairedCommit::Outcome committed = PairedCommit::commit(
+        env, folder, Encipher(passwordFile.bytes(), folder.passwordFileKey), Encipher(newList.bytes(), *key));
     outcome.result = committed.result;
     outcome.passwordInForce = committed.newPasswordInForce;
     // The plain list goes only once the change holds it; should this fail,

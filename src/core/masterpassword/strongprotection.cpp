@@ -25,8 +25,8 @@ QStringList describedFiles(const DataFolder& folder)
 }
 
 // Seals listings under session and puts them in place as the vault.
-StorageResult sealInPlace(const Env& env, const DataFolder& folder, const Vault::Session& session, const QList<Listing>& listings,
-                          const QList<ListingRemoval>& removals = {})
+StorageResult sealInPlace(const Env& env, const DataFolder& folder, const Vault::Session& session,
+                          const QList<Listing>& listings, const QList<ListingRemoval>& removals = {})
 {
     if (auto writable = SafeWrite::checkWritable(folder.vaultPath); !writable)
         return writable;
@@ -238,8 +238,9 @@ bool checkPassword(const Vault::Session& session, const QString& password)
     return key && Vault::sameKey(*key, session.key);
 }
 
-StorageResult changePassword(const Env& env, const DataFolder& folder, Vault::Session* session, const QString& newPassword,
-                             const QList<Listing>& listings, const QList<ListingRemoval>& removals)
+StorageResult changePassword(const Env& env, const DataFolder& folder, Vault::Session* session,
+                             const QString& newPassword, const QList<Listing>& listings,
+                             const QList<ListingRemoval>& removals)
 {
     if (auto writable = SafeWrite::checkWritable(folder.vaultPath); !writable)
         return writable;

@@ -64,8 +64,9 @@ bool checkPassword(const Vault::Session& session, const QString& password);
 
 // Seals listings under newPassword with a fresh salt, as one replacement of
 // the vault; session takes the new key only when that succeeded.
-StorageResult changePassword(const Env& env, const DataFolder& folder, Vault::Session* session, const QString& newPassword,
-                             const QList<Listing>& listings, const QList<ListingRemoval>& removals = {});
+StorageResult changePassword(const Env& env, const DataFolder& folder, Vault::Session* session,
+                             const QString& newPassword, const QList<Listing>& listings,
+                             const QList<ListingRemoval>& removals = {});
 
 // Why turning on cannot be done here (a described file that is a symbolic
 // link or read-only, a read-only folder); fine when it can.
@@ -86,7 +87,8 @@ TurnedOn turnOn(const Env& env, const DataFolder& folder, const QString& newPass
 // earlier format is already there. Not done until
 // the vault is gone: should that fail, the files just written go again and
 // strong protection stays on.
-StorageResult turnOff(const Env& env, const DataFolder& folder, const QString& password, const QList<Listing>& listings);
+StorageResult turnOff(const Env& env, const DataFolder& folder, const QString& password,
+                      const QList<Listing>& listings);
 
 // The weakly protected copies the program kept ("kxplst-backup-*.ene",
 // "kxpwfl-backup-*.ene"), as paths.

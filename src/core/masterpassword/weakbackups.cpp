@@ -249,8 +249,8 @@ StorageResult sealAsVault(const Env& env, const DataFolder& folder, const Backup
                           QStringList* written)
 {
     const QString stem = folder.list.folder() + QLatin1Char('/') + listStem();
-    const QString stamp =
-        freeStamp(env, originalStamp(backup), [&](const QString& s) { return isFree(stem + s + QStringLiteral(".vault")); });
+    const QString stamp = freeStamp(env, originalStamp(backup),
+                                    [&](const QString& s) { return isFree(stem + s + QStringLiteral(".vault")); });
     const QString path = stem + stamp + QStringLiteral(".vault");
     // A sealed list of today's version holds listings: a copy with a damaged
     // tail would lose it, so it stays as it is.
@@ -270,7 +270,8 @@ StorageResult sealAsVault(const Env& env, const DataFolder& folder, const Backup
     return done.inPlace ? StorageResult::success() : done;
 }
 
-StorageResult cipherAnew(const Env& env, const DataFolder& folder, const Backup& backup, const QString& password, QStringList* written)
+StorageResult cipherAnew(const Env& env, const DataFolder& folder, const Backup& backup, const QString& password,
+                         QStringList* written)
 {
     const auto key = CipherKeyOf(password);
     if (!key)
@@ -407,8 +408,9 @@ Settled settle(const Env& env, const DataFolder& folder, Backups& backups, const
         if (!backup.holdsList())
             continue;
         if (backup.verdict == Verdict::NotInList) {
-            const StorageResult put = reseal.session ? sealAsVault(env, folder, backup, *reseal.session, &settled.written)
-                                                     : cipherAnew(env, folder, backup, reseal.password, &settled.written);
+            const StorageResult put = reseal.session
+                                          ? sealAsVault(env, folder, backup, *reseal.session, &settled.written)
+                                          : cipherAnew(env, folder, backup, reseal.password, &settled.written);
             if (!put) {
                 fail(backup, put);
                 continue;

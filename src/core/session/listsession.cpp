@@ -280,7 +280,8 @@ StorageResult ListSession::save(Attendance attendance)
         // The list moved into a vault that appeared: the pair it was kept
         // in goes aside as a backup, as at unlock.
         m_keepPairAsideAtSave = false;
-        if (const StrongProtection::KeptAside kept = StrongProtection::keepPairAside(m_env, m_folder); !kept.note.isEmpty())
+        if (const StrongProtection::KeptAside kept = StrongProtection::keepPairAside(m_env, m_folder);
+            !kept.note.isEmpty())
             m_lastMerge.note += (m_lastMerge.note.isEmpty() ? QString() : QStringLiteral("\r\r")) + kept.note;
     }
     return saved;
@@ -376,7 +377,9 @@ StrongProtection::TurnedOn ListSession::turnOn(const QString& newPassword)
     }
     const QStringList copies = mergeOwnCopies();
     stampListings();
-    run([&, listings = listings()] { turned = StrongProtection::turnOn(m_env, m_folder, newPassword, listings, &fresh); });
+    run([&, listings = listings()] {
+        turned = StrongProtection::turnOn(m_env, m_folder, newPassword, listings, &fresh);
+    });
     // From now on the key stands in for the password, which is not kept.
     if (turned.on) {
         setKey(std::move(fresh));

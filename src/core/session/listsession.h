@@ -92,7 +92,10 @@ public:
         return Startup::inspectVault(m_folder).state != Startup::VaultState::Absent;
     }
     // Makes copy (found by unlock()) the list, what stood there kept aside.
-    OwnCopies::Made makeCopyTheList(const OwnCopies::Copy& copy) { return OwnCopies::makeItTheList(m_env, m_folder, copy); }
+    OwnCopies::Made makeCopyTheList(const OwnCopies::Copy& copy)
+    {
+        return OwnCopies::makeItTheList(m_env, m_folder, copy);
+    }
 
     // Tries entry on the vault (spaces at its ends are no part of a vault
     // password); a right one makes its key the session's.

@@ -126,8 +126,7 @@ std::optional<QString> passwordOf(const DataFolder& folder, const QString& listP
 QString damagedPath(const QString& listPath, const QDateTime& when)
 {
     const QFileInfo list(listPath);
-    return backupPaths({list.dir().filePath(QStringLiteral("kxplst-damaged-")), QLatin1Char('.') + list.suffix()},
-                       when)
+    return backupPaths({list.dir().filePath(QStringLiteral("kxplst-damaged-")), QLatin1Char('.') + list.suffix()}, when)
         .value(0);
 }
 

@@ -124,7 +124,8 @@ void frm_password::openAndTell(QStringList notes, const QString* entryForWeakCop
         // the same question settles them (a kxpwfl-backup of the pair's
         // moment answers when its password was another).
         const BackupQuestions::Change change {*entryForWeakCopies, *entryForWeakCopies, true, false, told};
-        BackupQuestions::settle(m_session.env(), m_session.folder(), m_session.listings(), change, m_busy, QStringLiteral("Vellamar"));
+        BackupQuestions::settle(m_session.env(), m_session.folder(), m_session.listings(), change, m_busy,
+                                QStringLiteral("Vellamar"));
     } else if (!told.isEmpty()) {
         MsgBox::show(told, QStringLiteral("Vellamar"));
     }

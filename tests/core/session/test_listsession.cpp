@@ -37,11 +37,11 @@ protected:
     void SetUp() override
     {
         TempAppDirTest::SetUp();
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+        env.setNewVaultParams(Vault::minimumParams());
     }
     void TearDown() override
     {
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+        env.setNewVaultParams(std::nullopt);
         TempAppDirTest::TearDown();
     }
 
@@ -66,7 +66,7 @@ protected:
     {
         std::optional<QStringList> found;
         for (const QString& password : passwords) {
-            ListSession fresh(folder());
+            ListSession fresh(folder(), {}, env);
             const bool sealed = Startup::inspectVault(folder()).state == Startup::VaultState::Sealed;
             const bool opened = sealed ? fresh.unlockVault(password).opened : fresh.unlockPair(password).opened;
             if (!opened)
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(ListSessionTest, KeepsOneKeyAtATime)
 {
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     EXPECT_FALSE(session.hasKey());
     openDescribed(session, "Mk1", taggedListings(2));
     EXPECT_TRUE(session.hasKey());
@@ -115,10 +115,10 @@ TEST_F(ListSessionTest, KeepsOneKeyAtATime)
 TEST_F(ListSessionTest, UnlocksOnlyWithTheRightEntry)
 {
     {
-        ListSession first(folder());
+        ListSession first(folder(), {}, env);
         openDescribed(first, "Mk1", taggedListings(3));
     }
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     for (const char* wrong : {"mk1", "Mk1 ", "", "Mk"}) {
         const ListSession::PairUnlocked tried = session.unlockPair(QString::fromLatin1(wrong));
         EXPECT_TRUE(tried.result.ok);
@@ -132,7 +132,7 @@ TEST_F(ListSessionTest, UnlocksOnlyWithTheRightEntry)
 
 TEST_F(ListSessionTest, ChecksTheOldPasswordAgainstTheFileNotMemory)
 {
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     openDescribed(session, "Mk1", taggedListings(1));
     EXPECT_TRUE(session.checkPassword("Mk1").matches);
     // Another window changed the file: the file in force decides.
@@ -156,11 +156,14 @@ TEST_F(ListSessionTest, RunsSlowWorkThroughItsRunner)
     int ran = 0;
     bool workingMeanwhile = false;
     ListSession* seen = nullptr;
-    ListSession session(folder(), [&](const std::function<void()>& work) {
-        ++ran;
-        workingMeanwhile = seen && seen->working();
-        work();
-    });
+    ListSession session(
+        folder(),
+        [&](const std::function<void()>& work) {
+            ++ran;
+            workingMeanwhile = seen && seen->working();
+            work();
+        },
+        env);
     seen = &session;
     openDescribed(session, "Mk1", taggedListings(1));
     EXPECT_EQ(ran, 0) << "the described files need no derivation";
@@ -190,8 +193,9 @@ TEST_F(ListSessionTest, AFailedChangeKeepsTheKeyInForceOnDisk)
         SCOPED_TRACE(c.name);
         std::optional<ListSession> session;
         const int steps = FaultInjection::failAtEachStep(
+            env,
             [&] {
-                session.emplace(folder());
+                session.emplace(folder(), ListSession::Runner {}, env);
                 if (c.strongBefore)
                     openStrong(*session, "Old1", taggedListings(2));
                 else
@@ -214,7 +218,7 @@ TEST_F(ListSessionTest, AFailedChangeKeepsTheKeyInForceOnDisk)
 
 TEST_F(ListSessionTest, KeepsTheOpenListAsABackupInTheFormatInForce)
 {
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     openStrong(session, "Strong1", taggedListings(2));
     const ListBackups::Kept kept = session.keepAsBackup(taggedListings(2, "kept"), QDateTime::currentDateTime());
     ASSERT_TRUE(kept.result.ok) << qPrintable(kept.result.error);
@@ -253,7 +257,7 @@ TEST(ListingStampTest, EveryFreshIdIsItsOwnAndTheStampIsNotContent)
 
 TEST_F(ListSessionTest, KeepsTheRemovalsOfListingsWithAnIdUntilTheListIsLoadedAgain)
 {
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     openDescribed(session, "Mk1", taggedListings(1));
     session.document().remove(0, 5);
     EXPECT_TRUE(session.removals().isEmpty()) << "a listing without an id leaves nothing to keep";
@@ -278,7 +282,7 @@ TEST_F(ListSessionTest, KeepsTheRemovalsOfListingsWithAnIdUntilTheListIsLoadedAg
 TEST_F(ListSessionTest, NewVaultsAreVersionTwoAndKeepStampsAndRemovals)
 {
     const QString password = QStringLiteral("Z\u00e1mek \u0141\u00f3d\u017a \u6771\u4eac");
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     openStrong(session, password, taggedListings(2));
     EXPECT_EQ(quint8(readFile("kxplst.vault").at(14)), Vault::kVersion2);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -289,7 +293,7 @@ TEST_F(ListSessionTest, NewVaultsAreVersionTwoAndKeepStampsAndRemovals)
     session.document().remove(0, now - 2000);
     ASSERT_TRUE(session.save().ok);
 
-    ListSession reopened(folder());
+    ListSession reopened(folder(), {}, env);
     ASSERT_TRUE(reopened.unlockVault(password).opened);
     ASSERT_TRUE(reopened.load().ok);
     ASSERT_EQ(reopened.listings().size(), 2);
@@ -319,7 +323,7 @@ TEST_F(ListSessionTest, AVersionOneVaultBecomesVersionTwoAtItsUnlock)
         writeFile("kxplst.vault", Vault::seal(records.bytes(), *key, Vault::minimumParams(), salt, Vault::kVersion1));
     };
     const auto opensWhole = [this] {
-        ListSession session(folder());
+        ListSession session(folder(), {}, env);
         if (!session.unlockVault("Old1").opened || !session.load().ok)
             return false;
         return asLines(session.listings()) == asLines(taggedListings(3));
@@ -329,7 +333,7 @@ TEST_F(ListSessionTest, AVersionOneVaultBecomesVersionTwoAtItsUnlock)
     const QByteArray original = readFile("kxplst.vault");
     setWritable({}, false);
     {
-        ListSession session(folder());
+        ListSession session(folder(), {}, env);
         const StrongProtection::Unlocked unlocked = session.unlockVault("Old1");
         ASSERT_TRUE(unlocked.opened);
         EXPECT_TRUE(unlocked.note.isEmpty());
@@ -338,7 +342,7 @@ TEST_F(ListSessionTest, AVersionOneVaultBecomesVersionTwoAtItsUnlock)
     }
     setWritable({}, true);
 
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     const StrongProtection::Unlocked unlocked = session.unlockVault("Old1");
     ASSERT_TRUE(unlocked.opened);
     EXPECT_EQ(quint8(readFile("kxplst.vault").at(14)), Vault::kVersion2);
@@ -353,7 +357,7 @@ TEST_F(ListSessionTest, AVersionOneVaultBecomesVersionTwoAtItsUnlock)
     EXPECT_TRUE(opensWhole());
 
     const int steps = FaultInjection::killAfterEachStep(
-        writeVersionOne, [this] { ListSession(folder()).unlockVault("Old1"); },
+        env, writeVersionOne, [this] { ListSession(folder(), {}, env).unlockVault("Old1"); },
         [&](const FaultInjection::Attempt& run) { EXPECT_TRUE(opensWhole()) << "killed after step " << run.step; });
     EXPECT_GT(steps, 1);
 }
