@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -360,6 +362,63 @@ TEST_F(ListSessionTest, AVersionOneVaultBecomesVersionTwoAtItsUnlock)
         env, writeVersionOne, [this] { ListSession(folder(), {}, env).unlockVault("Old1"); },
         [&](const FaultInjection::Attempt& run) { EXPECT_TRUE(opensWhole()) << "killed after step " << run.step; });
     EXPECT_GT(steps, 1);
+}
+
+// Two sessions in one process, each on an Env of its own: a fault, a clock
+// or an interval set for one never reaches the other, and a session given
+// no Env has the program's.
+TEST(SessionEnvTest, TwoSessionsInOneProcessKeepToTheirOwnEnv)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dirA;
+    QTemporaryDir dirB;
+    ASSERT_TRUE(dirA.isValid() && dirB.isValid());
+    const QDateTime timeA = QDateTime::fromSecsSinceEpoch(1'000'000'000, Qt::UTC);
+    const QDateTime timeB = QDateTime::fromSecsSinceEpoch(1'500'000'000, Qt::UTC);
+    Env envA;
+    Env envB;
+    for (Env* env : {&envA, &envB})
+        env->setNewVaultParams(Vault::minimumParams());
+    envA.setClock([timeA] { return timeA; });
+    envB.setClock([timeB] { return timeB; });
+    envA.setQuietInterval(10ms);
+    ListSession a(DataFolder(dirA.path()), {}, envA);
+    ListSession b(DataFolder(dirB.path()), {}, envB);
+    ASSERT_TRUE(a.setUpStrong("pass A").on);
+    ASSERT_TRUE(b.setUpStrong("pass B").on);
+
+    // Each session stamps its new listings with its own clock.
+    a.add(taggedListings(1, "a"));
+    b.add(taggedListings(1, "b"));
+    ASSERT_TRUE(a.save());
+    ASSERT_TRUE(b.save());
+    EXPECT_EQ(a.listings().value(0).stamp.created, timeA.toMSecsSinceEpoch());
+    EXPECT_EQ(b.listings().value(0).stamp.created, timeB.toMSecsSinceEpoch());
+
+    // A's first step from now fails: B's steps do not count towards it.
+    envA.faults().failStep(1);
+    b.add(taggedListings(1, "b2"));
+    EXPECT_TRUE(b.save());
+    EXPECT_FALSE(envA.faults().fired());
+    a.add(taggedListings(1, "a2"));
+    EXPECT_FALSE(a.save());
+    EXPECT_TRUE(envA.faults().fired());
+    EXPECT_FALSE(envB.faults().fired());
+
+    // B's disk is full; A's writes go on.
+    envB.faults().writeBudget = 0;
+    EXPECT_TRUE(a.save());
+    b.add(taggedListings(1, "b3"));
+    EXPECT_FALSE(b.save());
+    EXPECT_EQ(envA.faults().writeBudget, -1);
+
+    EXPECT_EQ(a.env().quietInterval(), 10ms);
+    EXPECT_EQ(b.env().quietInterval(), 2000ms);
+    const ListSession plain;
+    EXPECT_EQ(plain.env().quietInterval(), 2000ms);
+    EXPECT_EQ(plain.env().faults().writeBudget, -1);
+    EXPECT_FALSE(plain.env().faults().fired());
+    EXPECT_EQ(plain.env().newVaultParams(), Vault::writtenParams());
 }
 
 } // namespace
