@@ -39,11 +39,6 @@ protected:
         AppTest::SetUp();
         env.setNewVaultParams(Vault::minimumParams());
     }
-    void TearDown() override
-    {
-        env.setNewVaultParams(std::nullopt);
-        AppTest::TearDown();
-    }
 
     // The described pair under "Mk1", two listings.
     void pair() const

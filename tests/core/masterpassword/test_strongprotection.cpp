@@ -25,11 +25,6 @@ protected:
         // Vaults in tests are sealed with libsodium's cheapest parameters.
         env.setNewVaultParams(Vault::minimumParams());
     }
-    void TearDown() override
-    {
-        env.setNewVaultParams(std::nullopt);
-        TempAppDirTest::TearDown();
-    }
 
     // The described pair under password, as a folder has it before strong
     // protection is turned on.

@@ -25,11 +25,6 @@ protected:
         env.setNewVaultParams(Vault::minimumParams());
         writeCiphered("kxinit.ene", kStartupRecord, "hmut58qkze");
     }
-    void TearDown() override
-    {
-        env.setNewVaultParams(std::nullopt);
-        TempAppDirTest::TearDown();
-    }
 
     StrongSetup::Outcome commit(const QString& password)
     {

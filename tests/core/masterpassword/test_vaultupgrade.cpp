@@ -20,11 +20,6 @@ const QList<Listing> kListings = {{"www.site1.com", "user1", "pw1"}, {"www.site2
 
 class VaultUpgradeTest : public TempAppDirTest {
 protected:
-    void TearDown() override
-    {
-        env.setNewVaultParams(std::nullopt);
-        TempAppDirTest::TearDown();
-    }
     // A vault under "pw" sealed with params.
     void vaultWith(const Vault::Params& params)
     {

@@ -63,12 +63,6 @@ protected:
         TempAppDirTest::SetUp();
         env.setNewVaultParams(Vault::minimumParams());
     }
-    void TearDown() override
-    {
-        env.setNewVaultParams(std::nullopt);
-        env.faults().failStep(0);
-        TempAppDirTest::TearDown();
-    }
     void writeCase(const Case& c)
     {
         writeCiphered(kList1, c.plain, c.cipheredUnder);

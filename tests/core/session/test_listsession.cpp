@@ -41,11 +41,6 @@ protected:
         TempAppDirTest::SetUp();
         env.setNewVaultParams(Vault::minimumParams());
     }
-    void TearDown() override
-    {
-        env.setNewVaultParams(std::nullopt);
-        TempAppDirTest::TearDown();
-    }
 
     // A described pair under password holding listings, opened by session.
     void openDescribed(ListSession& session, const QString& password, const QList<Listing>& listings)

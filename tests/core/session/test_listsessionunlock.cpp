@@ -19,11 +19,6 @@ protected:
         TempAppDirTest::SetUp();
         env.setNewVaultParams(Vault::minimumParams());
     }
-    void TearDown() override
-    {
-        env.setNewVaultParams(std::nullopt);
-        TempAppDirTest::TearDown();
-    }
     // A vault under password holding one listing of that site.
     QByteArray sealed(const QString& password, const QString& site)
     {

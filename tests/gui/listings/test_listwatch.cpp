@@ -13,11 +13,6 @@ namespace {
 
 class ListWatchTest : public ListWindowTest {
 protected:
-    void TearDown() override
-    {
-        env.setQuietInterval(std::chrono::milliseconds(2000));
-        ListWindowTest::TearDown();
-    }
     void SetUp() override
     {
         ListWindowTest::SetUp();

@@ -38,11 +38,6 @@ protected:
             MsgBox::setAnswerForTesting(answers.value(asked.size() - 1, false));
         });
     }
-    void TearDown() override
-    {
-        env.setNewVaultParams(std::nullopt);
-        ListWindowTest::TearDown();
-    }
     void writeCopies()
     {
         writeCiphered(kInList, record("site2", "user2", "pw2"), "Mk1");

@@ -32,11 +32,6 @@ protected:
         writeCiphered("kxpwfl.ene", "Mk1", "sx8peu3");
         openWithListings(2);
     }
-    void TearDown() override
-    {
-        env.setNewVaultParams(std::nullopt);
-        ListWindowTest::TearDown();
-    }
     frm_strong* openDialog()
     {
         list->mnu_strong->trigger();

@@ -73,11 +73,6 @@ protected:
         writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze");
         session.setFolder(folder());
     }
-    void TearDown() override
-    {
-        env.setNewVaultParams(std::nullopt);
-        GuiTest::TearDown();
-    }
     frm_strongnew* open()
     {
         auto* form = new frm_strongnew(session, listOpener(), [this] { ++backs; });

@@ -35,11 +35,6 @@ public:
         env.setNewVaultParams(Vault::minimumParams());
         writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze");
     }
-    void TearDown() override
-    {
-        env.setNewVaultParams(std::nullopt);
-        ListWindowTest::TearDown();
-    }
     frm_strongnew* openStrongNew()
     {
         session.setFolder(folder());

@@ -22,11 +22,6 @@ protected:
         GuiTest::SetUp();
         env.setNewVaultParams(Vault::minimumParams());
     }
-    void TearDown() override
-    {
-        env.setNewVaultParams(std::nullopt);
-        GuiTest::TearDown();
-    }
 
     // This computer's list, sealed under Desk-pw1 with one listing.
     QByteArray sealedHere()

@@ -48,7 +48,6 @@ protected:
     void TearDown() override
     {
         MsgBox::setAnswerForTesting(false);
-        env.faults().failStep(0);
         ListWindowTest::TearDown();
     }
 
