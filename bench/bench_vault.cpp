@@ -118,7 +118,7 @@ void BM_VaultSeal(benchmark::State& state)
         return;
     for (auto _ : state) {
         QByteArray file;
-        if (!VaultList::seal(disk.listings(), disk.session(), &file)) {
+        if (!VaultList::seal(Env(), disk.listings(), disk.session(), &file)) {
             state.SkipWithError("could not seal");
             break;
         }

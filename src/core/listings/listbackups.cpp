@@ -209,7 +209,7 @@ Kept keep(const Env& env, const DataFolder& folder, const QList<Listing>& listin
     }
     if (sealed) {
         QByteArray file;
-        if (kept.result = VaultList::seal(listings, session, &file); !kept.result)
+        if (kept.result = VaultList::seal(env, listings, session, &file); !kept.result)
             return kept;
         if (kept.result = SafeWrite::replaceFile(env, names[1], file); kept.result)
             kept.path = names[1];

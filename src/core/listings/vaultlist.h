@@ -28,8 +28,9 @@ StorageResult save(const Env& env, const DataFolder& folder, const Vault::Sessio
                    const QList<Listing>& listings, const QList<ListingRemoval>& removals = {},
                    FileIdentity* written = nullptr);
 
-// The file bytes of listings sealed under the session (empty on failure).
-StorageResult seal(const QList<Listing>& listings, const Vault::Session& session, QByteArray* file,
+// The file bytes of listings sealed under the session (empty on failure);
+// listings without times get env's now.
+StorageResult seal(const Env& env, const QList<Listing>& listings, const Vault::Session& session, QByteArray* file,
                    const QList<ListingRemoval>& removals = {});
 
 // The listings of an opened payload of that version; a damaged one is

@@ -31,7 +31,7 @@ StorageResult sealInPlace(const Env& env, const DataFolder& folder, const Vault:
     if (auto writable = SafeWrite::checkWritable(folder.vaultPath); !writable)
         return writable;
     QByteArray file;
-    if (auto sealed = VaultList::seal(listings, session, &file, removals); !sealed)
+    if (auto sealed = VaultList::seal(env, listings, session, &file, removals); !sealed)
         return sealed;
     return SafeWrite::replaceFile(env, folder.vaultPath, file);
 }

@@ -259,7 +259,7 @@ StorageResult sealAsVault(const Env& env, const DataFolder& folder, const Backup
         return StorageResult::failure(QStringLiteral("\"%1\" is kept as it is: %2 cannot be sealed.")
                                           .arg(QDir::toNativeSeparators(backup.path), damage));
     QByteArray file;
-    if (!VaultList::seal(ListFile::parse(backup.records.bytes()), session, &file))
+    if (!VaultList::seal(env, ListFile::parse(backup.records.bytes()), session, &file))
         file.clear();
     if (file.isEmpty())
         return StorageResult::failure(

@@ -477,7 +477,7 @@ ListSession::Merged ListSession::writeOursBeside(const QString& what)
 {
     Merged merged;
     QByteArray ours;
-    if (const StorageResult sealed = VaultList::seal(listings(), vault(), &ours, removals()); !sealed) {
+    if (const StorageResult sealed = VaultList::seal(m_env, listings(), vault(), &ours, removals()); !sealed) {
         merged.fault = sealed;
         return merged;
     }

@@ -23,7 +23,7 @@ protected:
     void writeVault(const QString& name, const QList<Listing>& listings, const QByteArray& password) const
     {
         QByteArray file;
-        ASSERT_TRUE(VaultList::seal(listings, sessionFor(password), &file));
+        ASSERT_TRUE(VaultList::seal(env, listings, sessionFor(password), &file));
         writeFile(name, file);
     }
 

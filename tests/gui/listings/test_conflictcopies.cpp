@@ -130,7 +130,7 @@ TEST_F(ConflictCopiesTest, ADamagedCopyIsKeptAsideOnceAndANewerOneLeftAlone)
     env.setNewVaultParams(std::nullopt);
     ASSERT_TRUE(fresh);
     QByteArray sealed;
-    ASSERT_TRUE(VaultList::seal({{QStringLiteral("www.laptop.example"), QStringLiteral("l"), QStringLiteral("p")}},
+    ASSERT_TRUE(VaultList::seal(env, {{QStringLiteral("www.laptop.example"), QStringLiteral("l"), QStringLiteral("p")}},
                                 *fresh, &sealed));
     QByteArray newer = sealed;
     newer[14] = 3;
@@ -177,6 +177,7 @@ TEST_F(ConflictCopiesTest, MergeFromAVaultElsewhereAsksForItsPassword)
     ASSERT_TRUE(key);
     QByteArray sealed;
     ASSERT_TRUE(VaultList::seal(
+        env,
         {{QStringLiteral("www.elsewhere.example"), QStringLiteral("e"), QStringLiteral("p"), ListingStamp::fresh(1)}},
         *key, &sealed));
     const QString file = elsewhere.filePath("kxplst.vault");

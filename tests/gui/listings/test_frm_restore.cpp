@@ -38,7 +38,7 @@ protected:
     void writeVault(const QString& name, const QByteArray& records, const QByteArray& password) const
     {
         QByteArray file;
-        ASSERT_TRUE(VaultList::seal(ListFile::parse(records), sessionFor(password), &file));
+        ASSERT_TRUE(VaultList::seal(env, ListFile::parse(records), sessionFor(password), &file));
         writeFile(name, file);
     }
     // The list open under strong protection, sealed under "Strong1".
