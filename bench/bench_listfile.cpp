@@ -45,7 +45,7 @@ public:
         }
         m_session.setFolder(DataFolder(m_dir.path()));
         m_session.useKeyForTesting(kKey);
-        if (auto saved = ListFile::save(m_session.folder(), MakeListings(count), kKey); !saved) {
+        if (auto saved = ListFile::save(m_session.env(), m_session.folder(), MakeListings(count), kKey); !saved) {
             state.SkipWithError(qPrintable(saved.error));
             return;
         }
@@ -207,7 +207,7 @@ void BM_ListFileLoad(benchmark::State& state)
 
     for (auto _ : state) {
         QList<Listing> listings;
-        if (auto loaded = ListFile::load(disk.session().folder(), kKey, &listings);
+        if (auto loaded = ListFile::load(disk.session().env(), disk.session().folder(), kKey, &listings);
             !loaded || listings.size() != count) {
             state.SkipWithError("ListFile::load did not read the list");
             break;
@@ -229,7 +229,7 @@ void BM_ListFileSave(benchmark::State& state)
     const QList<Listing> listings = MakeListings(count);
 
     for (auto _ : state) {
-        if (auto saved = ListFile::save(disk.session().folder(), listings, kKey); !saved) {
+        if (auto saved = ListFile::save(disk.session().env(), disk.session().folder(), listings, kKey); !saved) {
             state.SkipWithError(qPrintable(saved.error));
             break;
         }

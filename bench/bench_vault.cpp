@@ -42,7 +42,7 @@ public:
         // As an open list has them: each listing with its id and times.
         for (Listing& listing : m_listings)
             listing.stamp = ListingStamp::fresh(1);
-        if (auto saved = VaultList::save(m_folder, m_session, m_listings); !saved) {
+        if (auto saved = VaultList::save(Env(), m_folder, m_session, m_listings); !saved) {
             state.SkipWithError(qPrintable(saved.error));
             return;
         }
@@ -101,7 +101,7 @@ void BM_VaultListSave(benchmark::State& state)
     if (!disk.ok())
         return;
     for (auto _ : state) {
-        if (auto saved = VaultList::save(disk.folder(), disk.session(), disk.listings()); !saved) {
+        if (auto saved = VaultList::save(Env(), disk.folder(), disk.session(), disk.listings()); !saved) {
             state.SkipWithError(qPrintable(saved.error));
             break;
         }
@@ -118,7 +118,7 @@ void BM_VaultSeal(benchmark::State& state)
         return;
     for (auto _ : state) {
         QByteArray file;
-        if (!VaultList::seal(disk.listings(), disk.session(), &file)) {
+        if (!VaultList::seal(Env(), disk.listings(), disk.session(), &file)) {
             state.SkipWithError("could not seal");
             break;
         }

@@ -249,16 +249,16 @@ public:
         const QList<Listing> listings = MakeListings(count);
         StorageResult written;
         if (protection == Protection::Described) {
-            written = SetupStore::commit(folder, kPassword).result;
+            written = SetupStore::commit(Env(), folder, kPassword).result;
             if (written)
-                written = ListFile::save(folder, listings, kPassword);
+                written = ListFile::save(Env(), folder, listings, kPassword);
         } else {
-            std::optional<Vault::Session> session = StrongProtection::newSession(kPassword);
+            std::optional<Vault::Session> session = StrongProtection::newSession(Env(), kPassword);
             if (!session || !(session->params == Vault::writtenParams())) {
                 state.SkipWithError("no key with the parameters a save writes");
                 return;
             }
-            written = VaultList::save(folder, *session, listings);
+            written = VaultList::save(Env(), folder, *session, listings);
         }
         if (!written) {
             state.SkipWithError(qPrintable(written.error));

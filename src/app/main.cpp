@@ -1,6 +1,7 @@
 #include "app/processhardening.h"
 #include "app/startupprocedure.h"
 #include "app/testsettings.h"
+#include "core/filesystem/env.h"
 #include "core/filesystem/instancelock.h"
 #include "gui/ui/clipboardguard.h"
 #include "gui/ui/formsupport.h"
@@ -18,8 +19,10 @@ int main(int argc, char** argv)
     InstanceLock lock;
     ClipboardGuard clipboard;
     ScreenLockWatch screenLock(QDBusConnection::systemBus(), QDBusConnection::sessionBus());
-    StartupProcedure startup(lock, clipboard, &screenLock);
-    startup.setQuietInterval(TestSettings::quietInterval());
+    Env env;
+    if (const auto quiet = TestSettings::quietInterval())
+        env.setQuietInterval(*quiet);
+    StartupProcedure startup(lock, clipboard, &screenLock, env);
     if (!startup.run(QCoreApplication::applicationDirPath()))
         return 1;
     return app.exec();

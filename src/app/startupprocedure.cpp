@@ -51,20 +51,14 @@ bool openDespite(const InstanceLock::Found& found, const QString& path)
 
 } // namespace
 
-StartupProcedure::StartupProcedure(InstanceLock& lock, ClipboardGuard& clipboard, ScreenLockWatch* screenLock)
+StartupProcedure::StartupProcedure(InstanceLock& lock, ClipboardGuard& clipboard, ScreenLockWatch* screenLock, Env env)
     : m_lock(lock)
     , m_clipboard(clipboard)
     , m_screenLock(screenLock)
-    , m_session({}, [](const std::function<void()>& work) { Busy::wait(work); })
+    , m_session(
+          {}, [](const std::function<void()>& work) { Busy::wait(work); }, std::move(env))
 {
     m_session.setOtherPasswordPrompt(OtherPassword::prompt(m_session));
-}
-
-void StartupProcedure::setQuietInterval(std::optional<std::chrono::milliseconds> interval)
-{
-    m_quietInterval = interval;
-    if (interval)
-        ListSession::setQuietIntervalForTesting(*interval);
 }
 
 bool StartupProcedure::openList()
@@ -78,7 +72,6 @@ bool StartupProcedure::openList()
             Forms::showCentred(new frm_password(m_session, [this] { return openList(); }));
         });
         list.lockWithTheScreen(m_screenLock);
-        list.setListWatchSettle(m_quietInterval);
     });
     // Locked before it was all shown: opened all the same, and its unlock
     // dialog is up again.
@@ -132,9 +125,9 @@ bool StartupProcedure::run(const QString& appDir)
     });
 
     QStringList notes;
-    Startup::prepareFolder(folder, &notes);
+    Startup::prepareFolder(m_session.env(), folder, &notes);
     Startup::Path path = Startup::Path::Unlock;
-    if (auto decided = Startup::decide(folder, &path); !decided)
+    if (auto decided = Startup::decide(m_session.env(), folder, &path); !decided)
         Fault::stop(decided.error);
     if (path == Startup::Path::Unlock)
         Forms::showCentred(new frm_password(

@@ -22,18 +22,15 @@ class ScreenLockWatch;
 // still holds them, whenever the program is made to end and when it quits.
 class StartupProcedure {
 public:
-    // screenLock (may be null) tells the open list when the screen locks.
-    StartupProcedure(InstanceLock& lock, ClipboardGuard& clipboard, ScreenLockWatch* screenLock = nullptr);
+    // screenLock (may be null) tells the open list when the screen locks;
+    // env is the session's (the program's own by default).
+    StartupProcedure(InstanceLock& lock, ClipboardGuard& clipboard, ScreenLockWatch* screenLock = nullptr,
+                     Env env = {});
 
     // Returns at once; false when the program must end now (another copy
     // has the list open, or the user chose not to open it). A fault stops
     // the program.
     bool run(const QString& appDir);
-
-    // How long another version in the folder must stay unchanged before it
-    // is read, for the session and the open list's watch (unset: their own
-    // times). Given before run().
-    void setQuietInterval(std::optional<std::chrono::milliseconds> interval);
 
     ListSession& session() { return m_session; }
     // The listing window once the list is open (nothing before, or after
@@ -51,5 +48,4 @@ private:
     ListSession m_session;
     QPointer<frm_list> m_list;
     bool m_lockedWhileOpening = false;
-    std::optional<std::chrono::milliseconds> m_quietInterval;
 };

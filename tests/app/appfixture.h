@@ -29,7 +29,7 @@ protected:
     bool start(InstanceLock& lock)
     {
         startup.reset();
-        startup.emplace(lock, clipboard, &screenLock);
+        startup.emplace(lock, clipboard, &screenLock, env);
         return startup->run(dir.path());
     }
 

@@ -37,12 +37,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
-    }
-    void TearDown() override
-    {
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
-        AppTest::TearDown();
+        env.setNewVaultParams(Vault::minimumParams());
     }
 
     // The described pair under "Mk1", two listings.

@@ -58,7 +58,7 @@ TEST_F(StartupProcedureTest, OpensTheOneDialogThatFits)
 // the choice, a listing added, Lock/Close, and the next start unlocking it.
 TEST_F(StartupProcedureTest, BothFirstStartPathsLeadToAListThatOpensAgain)
 {
-    StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+    env.setNewVaultParams(Vault::minimumParams());
     for (const bool strong : {true, false}) {
         SCOPED_TRACE(strong ? "strong" : "scrambled");
         clearFolder();
@@ -106,7 +106,7 @@ TEST_F(StartupProcedureTest, BothFirstStartPathsLeadToAListThatOpensAgain)
         delete list;
         settle();
     }
-    StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+    env.setNewVaultParams(std::nullopt);
 }
 
 // A lock the user did not ask for (idle, screen, sleep) keeps the program
@@ -114,14 +114,14 @@ TEST_F(StartupProcedureTest, BothFirstStartPathsLeadToAListThatOpensAgain)
 // the same password opens it again; only Lock/Close says goodbye and ends.
 TEST_F(StartupProcedureTest, AnIdleLockReturnsToTheUnlockDialog)
 {
-    StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+    env.setNewVaultParams(Vault::minimumParams());
     for (const bool strong : {false, true}) {
         SCOPED_TRACE(strong ? "strong" : "scrambled");
         clearFolder();
         writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze");
         const QString password = strong ? QStringLiteral("a long strong pass") : QStringLiteral("Mk1");
         if (strong) {
-            ListSession setUp(folder());
+            ListSession setUp(folder(), {}, env);
             ASSERT_TRUE(setUp.setUpStrong(password).result);
         } else {
             writeCiphered("kxpwfl.ene", password.toLatin1(), "sx8peu3");
@@ -164,7 +164,7 @@ TEST_F(StartupProcedureTest, AnIdleLockReturnsToTheUnlockDialog)
         EXPECT_EQ(openWindowCount("frm_password"), 0) << "Lock/Close ends the program";
         startup.reset();
     }
-    StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+    env.setNewVaultParams(std::nullopt);
 }
 
 // The screen lock (or sleep) locks as the idle lock does while the option
@@ -202,22 +202,21 @@ TEST_F(StartupProcedureTest, TheScreenLockLocksWhileTheOptionIsOn)
 }
 
 // The quiet interval the start is given (the end-to-end tests shorten it)
-// is the one the open list's watch waits for; none given, its own.
+// is the one the open list's watch waits for; none given, the program's.
 TEST_F(StartupProcedureTest, AQuietIntervalGivenAtTheStartReachesTheListWatch)
 {
     using std::chrono::milliseconds;
-    struct RestoreSessionInterval {
-        ~RestoreSessionInterval() { ListSession::setQuietIntervalForTesting(milliseconds(2000)); }
-    } restore;
     writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze");
     writeCiphered("kxpwfl.ene", "Mk1", "sx8peu3");
     writeCiphered("kxplst.ene", "", "Mk1");
     for (const std::optional<milliseconds> given : {std::optional<milliseconds>(), std::optional(milliseconds(150))}) {
         SCOPED_TRACE(given ? "given" : "none given");
+        Env startEnv;
+        if (given)
+            startEnv.setQuietInterval(*given);
         InstanceLock lock;
         startup.reset();
-        startup.emplace(lock, clipboard, &screenLock);
-        startup->setQuietInterval(given);
+        startup.emplace(lock, clipboard, &screenLock, startEnv);
         ASSERT_TRUE(startup->run(dir.path()));
         QPointer<frm_list> list = unlockStarted("Mk1");
         ASSERT_FALSE(list.isNull());

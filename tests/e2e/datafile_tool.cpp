@@ -209,7 +209,7 @@ int addListing(int argc, char** argv)
     if (auto key = Vault::deriveFromPassword(sealWith, session.params, session.salt, version))
         session.key = std::move(*key);
     QByteArray sealed;
-    const StorageResult made = session.isOpen() ? VaultList::seal(listings, session, &sealed, removals)
+    const StorageResult made = session.isOpen() ? VaultList::seal(Env(), listings, session, &sealed, removals)
                                                 : StorageResult::failure(QStringLiteral("no key"));
     QFile out(QString::fromLocal8Bit(argv[4]));
     if (!made || sealed.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)
@@ -273,7 +273,7 @@ int sealVault(int argc, char** argv)
     if (auto key = Vault::deriveFromPassword(sealWith, session.params, session.salt, session.version))
         session.key = std::move(*key);
     QByteArray sealed;
-    const StorageResult made = session.isOpen() ? VaultList::seal(listings, session, &sealed)
+    const StorageResult made = session.isOpen() ? VaultList::seal(Env(), listings, session, &sealed)
                                                 : StorageResult::failure(QStringLiteral("no key"));
     QFile out(QString::fromLocal8Bit(argv[4]));
     if (!made || sealed.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)

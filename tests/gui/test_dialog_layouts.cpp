@@ -259,9 +259,9 @@ std::vector<DialogLayout> DialogLayoutTest::dialogs()
          {"Label2", "Label3", "Label4"},
          [](DialogLayoutTest& t) {
              t.openWithListings(1);
-             StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+             t.env.setNewVaultParams(Vault::minimumParams());
              ASSERT_TRUE(t.session.turnOn("Strong1").on);
-             StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+             t.env.setNewVaultParams(std::nullopt);
              t.list->mnu_strong->trigger();
          },
          "TurningOff",

@@ -17,15 +17,15 @@ constexpr int kMaxSteps = 200;
 
 } // namespace
 
-int failAtEachStep(const std::function<void()>& prepare, const std::function<void()>& action,
+int failAtEachStep(const Env& env, const std::function<void()>& prepare, const std::function<void()>& action,
                    const std::function<void(const Attempt&)>& check)
 {
     for (int n = 1; n <= kMaxSteps; ++n) {
         prepare();
-        SafeWrite::setFailingStepForTesting(n);
+        env.faults().failStep(n);
         action();
-        const bool fired = SafeWrite::failingStepFiredForTesting();
-        SafeWrite::setFailingStepForTesting(0);
+        const bool fired = env.faults().fired();
+        env.faults().failStep(0);
         check({n, fired});
         if (!fired)
             return n - 1;
@@ -35,7 +35,7 @@ int failAtEachStep(const std::function<void()>& prepare, const std::function<voi
 }
 
 #ifdef Q_OS_UNIX
-int killAfterEachStep(const std::function<void()>& prepare, const std::function<void()>& action,
+int killAfterEachStep(const Env& env, const std::function<void()>& prepare, const std::function<void()>& action,
                       const std::function<void(const Attempt&)>& check)
 {
     constexpr int kKilled = 99;
@@ -48,10 +48,10 @@ int killAfterEachStep(const std::function<void()>& prepare, const std::function<
         }
         if (child == 0) {
             int reached = 0;
-            SafeWrite::setStepHookForTesting([&](SafeWrite::Step, const QString&) {
+            env.faults().stepHook = [&](SafeWrite::Step, const QString&) {
                 if (++reached == n)
                     _exit(kKilled);
-            });
+            };
             action();
             _exit(0);
         }
@@ -71,15 +71,15 @@ int killAfterEachStep(const std::function<void()>& prepare, const std::function<
 }
 #endif
 
-QStringList stepsOf(const std::function<void()>& action)
+QStringList stepsOf(const Env& env, const std::function<void()>& action)
 {
     QStringList steps;
-    SafeWrite::setStepHookForTesting([&](SafeWrite::Step step, const QString& path) {
+    env.faults().stepHook = [&](SafeWrite::Step step, const QString& path) {
         steps.append(QString::fromLatin1(SafeWrite::stepName(step)) + QLatin1Char(' ')
                      + (step == SafeWrite::Step::SyncFolder ? path : QFileInfo(path).fileName()));
-    });
+    };
     action();
-    SafeWrite::setStepHookForTesting({});
+    env.faults().stepHook = {};
     return steps;
 }
 

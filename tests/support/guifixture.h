@@ -63,7 +63,7 @@ protected:
     }
 
     // The program runs slow work off the GUI thread: so do the tests.
-    ListSession session {{}, [](const std::function<void()>& work) { Busy::wait(work); }};
+    ListSession session {{}, [](const std::function<void()>& work) { Busy::wait(work); }, env};
     QList<Message> messages;
     QStringList faults;
     QStringList handedOver; // what went to the desktop shell

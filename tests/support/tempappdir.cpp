@@ -1,7 +1,6 @@
 #include "support/tempappdir.h"
 
 #include "core/crypto/filecipher.h"
-#include "core/filesystem/safewrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,9 +13,6 @@ void TempAppDirTest::SetUp()
 
 void TempAppDirTest::TearDown()
 {
-    SafeWrite::setWriteBudgetForTesting(-1);
-    SafeWrite::setFailingStepForTesting(0);
-    SafeWrite::setStepHookForTesting({});
     // A read-only folder would outlive the test.
     setWritable({}, true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/filesystem/datafolder.h"
+#include "core/filesystem/env.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -22,7 +23,8 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* out)
     *out << '"' << QString::fromLatin1(bytes).toStdString() << "\" (" << bytes.size() << " bytes)";
 }
 
-// Every test runs in a program folder of its own.
+// Every test runs in a program folder of its own, on a disk of its own:
+// env, whose faults and settings no other test sees.
 class TempAppDirTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -51,6 +53,9 @@ protected:
     void setWritable(const QString& name, bool writable) const;
 
     QTemporaryDir dir;
+    // What the test hands the code it runs: faults injected here fire
+    // only there.
+    Env env;
 
 private:
     mutable DataFolder m_folder;

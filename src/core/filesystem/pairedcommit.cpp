@@ -22,51 +22,52 @@ bool usable(const QString& path)
 
 // Removes the pending copies, the list's first: the password's copy is the
 // mark that the change never took effect, so it goes last.
-void undo(const DataFolder& folder)
+void undo(const Env& env, const DataFolder& folder)
 {
-    SafeWrite::removeFile(folder.list.pendingPath());
-    SafeWrite::removeFile(folder.password.pendingPath());
+    SafeWrite::removeFile(env, folder.list.pendingPath());
+    SafeWrite::removeFile(env, folder.password.pendingPath());
 }
 
 } // namespace
 
-Outcome commit(const DataFolder& folder, QByteArrayView cipheredPasswordFile, QByteArrayView cipheredList)
+Outcome commit(const Env& env, const DataFolder& folder, QByteArrayView cipheredPasswordFile,
+               QByteArrayView cipheredList)
 {
     for (const QString& target :
          {folder.password.path, folder.list.path, folder.password.pendingPath(), folder.list.pendingPath()}) {
         if (auto writable = SafeWrite::checkWritable(target); !writable)
             return {writable, false};
     }
-    if (auto step = SafeWrite::replaceFile(folder.password.pendingPath(), cipheredPasswordFile); !step) {
-        undo(folder);
+    if (auto step = SafeWrite::replaceFile(env, folder.password.pendingPath(), cipheredPasswordFile); !step) {
+        undo(env, folder);
         return {step, false};
     }
-    if (auto step = SafeWrite::replaceFile(folder.list.pendingPath(), cipheredList); !step) {
-        undo(folder);
+    if (auto step = SafeWrite::replaceFile(env, folder.list.pendingPath(), cipheredList); !step) {
+        undo(env, folder);
         return {step, false};
     }
-    if (auto step = SafeWrite::renameOver(folder.password.pendingPath(), folder.password.path); !step) {
+    if (auto step = SafeWrite::renameOver(env, folder.password.pendingPath(), folder.password.path); !step) {
         // A failed sync leaves the rename done: the new password is on disk
         // and the change must be finished, not undone.
         if (!step.inPlace) {
-            undo(folder);
+            undo(env, folder);
             return {step, false};
         }
-        SafeWrite::renameOver(folder.list.pendingPath(), folder.list.path);
+        SafeWrite::renameOver(env, folder.list.pendingPath(), folder.list.path);
         return {step, true};
     }
-    return {SafeWrite::renameOver(folder.list.pendingPath(), folder.list.path), true};
+    return {SafeWrite::renameOver(env, folder.list.pendingPath(), folder.list.path), true};
 }
 
-StorageResult recover(const DataFolder& folder)
+StorageResult recover(const Env& env, const DataFolder& folder)
 {
     if (exists(folder.password.pendingPath())) {
-        if (auto step = SafeWrite::removeFile(folder.list.pendingPath()); !step)
+        if (auto step = SafeWrite::removeFile(env, folder.list.pendingPath()); !step)
             return step;
-        return SafeWrite::removeFile(folder.password.pendingPath());
+        return SafeWrite::removeFile(env, folder.password.pendingPath());
     }
     if (usable(folder.list.pendingPath()))
-        return SafeWrite::renameOver(folder.list.pendingPath(), folder.list.path);
+        return SafeWrite::renameOver(env, folder.list.pendingPath(), folder.list.path);
     return StorageResult::success();
 }
 

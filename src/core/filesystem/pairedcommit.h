@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filesystem/env.h"
 #include "core/filesystem/datafolder.h"
 #include "core/filesystem/storageresult.h"
 
@@ -27,12 +28,13 @@ struct Outcome {
 // 3 removes the pending copies again; one after it leaves the new password
 // in force, and the pending list in use until it is renamed into place.
 // Nothing is written when either file may not be replaced.
-Outcome commit(const DataFolder& folder, QByteArrayView cipheredPasswordFile, QByteArrayView cipheredList);
+Outcome commit(const Env& env, const DataFolder& folder, QByteArrayView cipheredPasswordFile,
+               QByteArrayView cipheredList);
 
 // Finishes or undoes a change that a run left unfinished; run before any
 // data file is read. A folder that cannot be written keeps the files as
 // they are: listReadPath then makes the same decision in memory.
-StorageResult recover(const DataFolder& folder);
+StorageResult recover(const Env& env, const DataFolder& folder);
 
 // Whether the current list is the pending copy of a change that took
 // effect but was not finished (a pending list that is no readable file

@@ -15,26 +15,17 @@
 namespace SafeWrite {
 namespace {
 
-qint64 writeBudget = -1;
-int stepsUntilFailure = 0;
-bool failureFired = false;
-StepHook stepHook;
-
 const QString kRefused = QStringLiteral("refused for a test");
 
-// Whether the step about to be taken is the one a test made fail.
-bool failsNow()
+bool failsNow(const Env& env)
 {
-    if (stepsUntilFailure <= 0 || --stepsUntilFailure > 0)
-        return false;
-    failureFired = true;
-    return true;
+    return env.faults().failsNow();
 }
 
-void reached(Step step, const QString& path)
+void reached(const Env& env, Step step, const QString& path)
 {
-    if (stepHook)
-        stepHook(step, path);
+    if (const auto& hook = env.faults().stepHook)
+        hook(step, path);
 }
 
 QString folderOf(const QString& path)
@@ -48,11 +39,11 @@ bool ownerMayWrite(const QFileInfo& info)
 }
 
 // The step before it put the change in place; the sync only makes it last.
-StorageResult syncFolderOf(const QString& path)
+StorageResult syncFolderOf(const Env& env, const QString& path)
 {
     const QString folder = folderOf(path);
     QString reason;
-    if (failsNow())
+    if (failsNow(env))
         reason = kRefused;
     else if (FolderPlatform::syncFolder(folder, &reason))
         reason.clear();
@@ -61,7 +52,7 @@ StorageResult syncFolderOf(const QString& path)
                                : StorageResult::fileFault(QStringLiteral("sync the folder"), folder, reason);
     result.inPlace = true;
     if (result)
-        reached(Step::SyncFolder, folder);
+        reached(env, Step::SyncFolder, folder);
     return result;
 }
 
@@ -117,26 +108,9 @@ const char* stepName(Step step)
     return "?";
 }
 
-void setWriteBudgetForTesting(qint64 bytes)
+bool writeAll(const Env& env, QIODevice& device, QByteArrayView data)
 {
-    writeBudget = bytes;
-}
-void setFailingStepForTesting(int n)
-{
-    stepsUntilFailure = n;
-    failureFired = false;
-}
-bool failingStepFiredForTesting()
-{
-    return failureFired;
-}
-void setStepHookForTesting(StepHook hook)
-{
-    stepHook = std::move(hook);
-}
-
-bool writeAll(QIODevice& device, QByteArrayView data)
-{
+    qint64& writeBudget = env.faults().writeBudget;
     qint64 done = 0;
     while (done < data.size()) {
         qint64 chunk = data.size() - done;
@@ -205,7 +179,7 @@ StorageResult checkWritable(const QString& path)
     return StorageResult::success();
 }
 
-StorageResult replaceFile(const QString& path, QByteArrayView data)
+StorageResult replaceFile(const Env& env, const QString& path, QByteArrayView data)
 {
     if (auto writable = checkWritable(path); !writable)
         return writable;
@@ -216,8 +190,8 @@ StorageResult replaceFile(const QString& path, QByteArrayView data)
     // QSaveFile would commit a short write (a full disk) as a success. The
     // size on disk is checked too: some file systems report a full disk only
     // there.
-    const bool failOnPurpose = failsNow();
-    if (failOnPurpose || !writeAll(file, data) || !file.flush() || file.size() != data.size()) {
+    const bool failOnPurpose = failsNow(env);
+    if (failOnPurpose || !writeAll(env, file, data) || !file.flush() || file.size() != data.size()) {
         const QString reason = failOnPurpose ? kRefused
                                : file.error() != QFileDevice::NoError
                                    ? file.errorString()
@@ -225,18 +199,18 @@ StorageResult replaceFile(const QString& path, QByteArrayView data)
         file.cancelWriting();
         return StorageResult::fileFault(QStringLiteral("write"), path, reason);
     }
-    reached(Step::Write, path);
-    if (failsNow()) {
+    reached(env, Step::Write, path);
+    if (failsNow(env)) {
         file.cancelWriting();
         return StorageResult::fileFault(QStringLiteral("write"), path, kRefused);
     }
     if (!file.commit())
         return StorageResult::fileFault(QStringLiteral("write"), path, file.errorString());
-    reached(Step::Rename, path);
-    return syncFolderOf(path);
+    reached(env, Step::Rename, path);
+    return syncFolderOf(env, path);
 }
 
-StorageResult replaceFileOwnerOnly(const QString& path, QByteArrayView data)
+StorageResult replaceFileOwnerOnly(const Env& env, const QString& path, QByteArrayView data)
 {
     if (auto writable = checkWritable(path); !writable)
         return writable;
@@ -253,8 +227,8 @@ StorageResult replaceFileOwnerOnly(const QString& path, QByteArrayView data)
         return StorageResult::fileFault(QStringLiteral("write"), path, reason);
     reason.clear();
     // A short write is checked as replaceFile does; the size on disk too.
-    const bool failOnPurpose = failsNow();
-    if (failOnPurpose || !writeAll(file, data) || !FolderPlatform::syncFile(file, &reason)
+    const bool failOnPurpose = failsNow(env);
+    if (failOnPurpose || !writeAll(env, file, data) || !FolderPlatform::syncFile(file, &reason)
         || file.size() != data.size()) {
         if (failOnPurpose)
             reason = kRefused;
@@ -264,20 +238,20 @@ StorageResult replaceFileOwnerOnly(const QString& path, QByteArrayView data)
                          : QStringLiteral("not every byte could be written (is the disk full?)");
         return StorageResult::fileFault(QStringLiteral("write"), path, discardBeside(file, beside, reason));
     }
-    reached(Step::Write, path);
+    reached(env, Step::Write, path);
     file.close();
     // The rename replaces whatever is at path, a link included, in one step.
-    if (failsNow())
+    if (failsNow(env))
         reason = kRefused;
     else if (FolderPlatform::renameReplacing(beside, path, &reason))
         reason.clear();
     if (!reason.isEmpty())
         return StorageResult::fileFault(QStringLiteral("write"), path, discardBeside(file, beside, reason));
-    reached(Step::Rename, path);
-    return syncFolderOf(path);
+    reached(env, Step::Rename, path);
+    return syncFolderOf(env, path);
 }
 
-StorageResult removeFile(const QString& path)
+StorageResult removeFile(const Env& env, const QString& path)
 {
     QFile file(path);
     if (!QFileInfo(path).isSymLink() && !file.exists()) {
@@ -289,41 +263,41 @@ StorageResult removeFile(const QString& path)
     const QFileInfo folder(folderOf(path));
     if (!ownerMayWrite(folder))
         return StorageResult::fileFault(QStringLiteral("delete"), path, QStringLiteral("its folder is read-only"));
-    if (failsNow())
+    if (failsNow(env))
         return StorageResult::fileFault(QStringLiteral("delete"), path, kRefused);
     if (!file.remove())
         return StorageResult::fileFault(QStringLiteral("delete"), path, file.errorString());
-    reached(Step::Remove, path);
-    return syncFolderOf(path);
+    reached(env, Step::Remove, path);
+    return syncFolderOf(env, path);
 }
 
-StorageResult renameOver(const QString& from, const QString& to)
+StorageResult renameOver(const Env& env, const QString& from, const QString& to)
 {
     if (auto writable = checkWritable(to); !writable)
         return writable;
-    if (failsNow())
+    if (failsNow(env))
         return StorageResult::fileFault(QStringLiteral("rename"), from, kRefused);
     // A rename over the target is the one atomic step that swaps old for new.
     QString reason;
     if (!FolderPlatform::renameReplacing(from, to, &reason))
         return StorageResult::fileFault(QStringLiteral("rename"), from, reason);
-    reached(Step::Rename, to);
-    return syncFolderOf(to);
+    reached(env, Step::Rename, to);
+    return syncFolderOf(env, to);
 }
 
-StorageResult renameNoOverwrite(const QString& from, const QString& to)
+StorageResult renameNoOverwrite(const Env& env, const QString& from, const QString& to)
 {
     if (QFileInfo(to).exists() || QFileInfo(to).isSymLink())
         return StorageResult::fileFault(QStringLiteral("rename to"), to, QStringLiteral("the file exists already"));
     if (auto writable = checkWritable(to); !writable)
         return writable;
-    if (failsNow())
+    if (failsNow(env))
         return StorageResult::fileFault(QStringLiteral("rename"), from, kRefused);
     QFile file(from);
     if (!file.rename(to))
         return StorageResult::fileFault(QStringLiteral("rename"), from, file.errorString());
-    reached(Step::Rename, to);
-    return syncFolderOf(to);
+    reached(env, Step::Rename, to);
+    return syncFolderOf(env, to);
 }
 
 } // namespace SafeWrite

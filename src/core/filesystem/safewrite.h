@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filesystem/env.h"
 #include "core/filesystem/storageresult.h"
 
 #include <QByteArray>
@@ -7,23 +8,19 @@
 #include <QIODevice>
 #include <QString>
 
-#include <functional>
-
-// Changes to files in the data folder: a file is replaced whole and at
-// once, or not at all; every rename and removal is made durable by syncing
-// the folder (a result's inPlace says the change was made, even when that
-// sync failed); a new file is readable by its owner only; and a file or
-// folder whose owner-write bit is clear is never changed, whoever runs the
-// program.
+// Changes to files in the data folder, on the disk env stands for: a file
+// is replaced whole and at once, or not at all; every rename and removal is
+// made durable by syncing the folder (a result's inPlace says the change
+// was made, even when that sync failed); a new file is readable by its
+// owner only; and a file or folder whose owner-write bit is clear is never
+// changed, whoever runs the program.
 namespace SafeWrite {
 
-// The steps by which the data folder changes: the points where a run can be
-// cut short, and where tests make one fail.
-enum class Step { Write, Rename, Remove, SyncFolder };
+// The steps of a change (see Env) by name: "write", "rename"...
 const char* stepName(Step step);
 
 // Writes all of data to device; false when any byte was not written.
-bool writeAll(QIODevice& device, QByteArrayView data);
+bool writeAll(const Env& env, QIODevice& device, QByteArrayView data);
 
 // Reads all of path into data, in one buffer sized once, so that no
 // outgrown copy of a secret is left behind. A file larger than maxBytes
@@ -39,33 +36,22 @@ StorageResult readFile(const QString& path, QByteArray* data, qint64 maxBytes);
 StorageResult checkWritable(const QString& path);
 
 // Replaces (or creates) path with exactly data, then syncs its folder.
-StorageResult replaceFile(const QString& path, QByteArrayView data);
+StorageResult replaceFile(const Env& env, const QString& path, QByteArrayView data);
 
 // The same for a file that holds secrets in clear, outside the data folder:
 // the new file is readable by its owner only from the moment it exists,
 // whatever the file it replaces allowed, and a link at path is replaced
 // itself, never followed to write elsewhere. On a fault nothing partial is
 // left and an existing file at path stays as it was.
-StorageResult replaceFileOwnerOnly(const QString& path, QByteArrayView data);
+StorageResult replaceFileOwnerOnly(const Env& env, const QString& path, QByteArrayView data);
 
 // Removes path (a path that does not exist is fine), then syncs its folder.
-StorageResult removeFile(const QString& path);
+StorageResult removeFile(const Env& env, const QString& path);
 
 // Renames from over to, replacing to, then syncs the folder.
-StorageResult renameOver(const QString& from, const QString& to);
+StorageResult renameOver(const Env& env, const QString& from, const QString& to);
 
 // Renames from to to, never overwriting an existing to; syncs the folder.
-StorageResult renameNoOverwrite(const QString& from, const QString& to);
-
-// Test seams.
-// A write budget makes every write past that many bytes fall short, as on
-// a full disk (negative: no limit).
-void setWriteBudgetForTesting(qint64 bytes);
-// Makes the n-th step from now fail (0: none), and tells whether it did.
-void setFailingStepForTesting(int n);
-bool failingStepFiredForTesting();
-// Told after each finished step, so a test can stop the process there.
-using StepHook = std::function<void(Step step, const QString& path)>;
-void setStepHookForTesting(StepHook hook);
+StorageResult renameNoOverwrite(const Env& env, const QString& from, const QString& to);
 
 } // namespace SafeWrite

@@ -43,14 +43,14 @@ StorageResult readPlain(const DataFile& file, QByteArrayView key, SecretBytes* p
     return readPlainAt(file.path, key, plain, file.maxBytes);
 }
 
-StorageResult writePlain(const DataFile& file, QByteArrayView plain, QByteArrayView key)
+StorageResult writePlain(const Env& env, const DataFile& file, QByteArrayView plain, QByteArrayView key)
 {
     if (key.isEmpty() && !plain.isEmpty())
         return StorageResult::failure(QStringLiteral("Could not write \"%1\": the key is empty.").arg(file.path));
-    return SafeWrite::replaceFile(file.path, Encipher(plain, key));
+    return SafeWrite::replaceFile(env, file.path, Encipher(plain, key));
 }
 
-StorageResult adoptLeftoverPlain(const DataFile& file, QByteArrayView key, QString* backupPath)
+StorageResult adoptLeftoverPlain(const Env& env, const DataFile& file, QByteArrayView key, QString* backupPath)
 {
     if (backupPath)
         backupPath->clear();
@@ -73,15 +73,15 @@ StorageResult adoptLeftoverPlain(const DataFile& file, QByteArrayView key, QStri
         return StorageResult::noMemoryFor(file.leftoverPlainPath, plain.size());
     }
     if (QFileInfo::exists(file.path)) {
-        const QString backup = file.backupPath(QDateTime::currentDateTime());
-        if (auto kept = SafeWrite::renameNoOverwrite(file.path, backup); !kept)
+        const QString backup = file.backupPath(env.now());
+        if (auto kept = SafeWrite::renameNoOverwrite(env, file.path, backup); !kept)
             return kept;
         if (backupPath)
             *backupPath = backup;
     }
-    if (auto written = SafeWrite::replaceFile(file.path, ciphered); !written)
+    if (auto written = SafeWrite::replaceFile(env, file.path, ciphered); !written)
         return written;
-    return SafeWrite::removeFile(file.leftoverPlainPath);
+    return SafeWrite::removeFile(env, file.leftoverPlainPath);
 }
 
 QString fieldOf(QByteArrayView plain)
@@ -115,12 +115,12 @@ QString withMarkerCleared(const QString& record)
     return cleared;
 }
 
-StorageResult writeStartupRecord(const DataFolder& folder, const QString& record)
+StorageResult writeStartupRecord(const Env& env, const DataFolder& folder, const QString& record)
 {
     const auto bytes = Ansi::encode(record);
     if (!bytes)
         return StorageResult::failure(QStringLiteral("The start-up record holds a character that cannot be stored."));
-    return writePlain(folder.startup, *bytes, folder.startupKey);
+    return writePlain(env, folder.startup, *bytes, folder.startupKey);
 }
 
 bool storedPasswordIs(const DataFolder& folder, QStringView candidate)

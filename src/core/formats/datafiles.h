@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filesystem/env.h"
 #include "core/filesystem/datafolder.h"
 #include "core/crypto/secretbytes.h"
 #include "core/filesystem/storageresult.h"
@@ -24,13 +25,14 @@ StorageResult readPlainAt(const QString& path, QByteArrayView key, SecretBytes* 
 StorageResult readPlain(const DataFile& file, QByteArrayView key, SecretBytes* plain);
 
 // Enciphers plain under key and replaces the file with it.
-StorageResult writePlain(const DataFile& file, QByteArrayView plain, QByteArrayView key);
+StorageResult writePlain(const Env& env, const DataFile& file, QByteArrayView plain, QByteArrayView key);
 
 // Takes over the plain file an earlier version left beside file, if any:
 // the plain file wins, the ciphered one is kept as a backup, the plain
 // content is enciphered into the ciphered file, and only then is the plain
 // file removed. *backupPath names the backup made (empty: none).
-StorageResult adoptLeftoverPlain(const DataFile& file, QByteArrayView key, QString* backupPath = nullptr);
+StorageResult adoptLeftoverPlain(const Env& env, const DataFile& file, QByteArrayView key,
+                                 QString* backupPath = nullptr);
 
 // The first 25 bytes as characters; positions past the end read as NUL.
 QString fieldOf(QByteArrayView plain);
@@ -45,7 +47,7 @@ bool hasFirstRunMarker(const QString& record);
 QString withMarkerCleared(const QString& record);
 
 // Writes record, and nothing else, as the start-up record.
-StorageResult writeStartupRecord(const DataFolder& folder, const QString& record);
+StorageResult writeStartupRecord(const Env& env, const DataFolder& folder, const QString& record);
 
 // The stored master password: cut at its first NUL, trimmed of spaces. A
 // missing file reads as empty; one whose password holds a control character

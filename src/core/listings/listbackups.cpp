@@ -190,8 +190,8 @@ Contents read(const Backup& backup, const QString& password)
     return contents;
 }
 
-Kept keep(const DataFolder& folder, const QList<Listing>& listings, QStringView password, const Vault::Session& session,
-          const QDateTime& when)
+Kept keep(const Env& env, const DataFolder& folder, const QList<Listing>& listings, QStringView password,
+          const Vault::Session& session, const QDateTime& when)
 {
     const bool sealed = session.isOpen();
     const QString dir = sealed ? QFileInfo(folder.vaultPath).absolutePath() : folder.list.folder();
@@ -209,9 +209,9 @@ Kept keep(const DataFolder& folder, const QList<Listing>& listings, QStringView 
     }
     if (sealed) {
         QByteArray file;
-        if (kept.result = VaultList::seal(listings, session, &file); !kept.result)
+        if (kept.result = VaultList::seal(env, listings, session, &file); !kept.result)
             return kept;
-        if (kept.result = SafeWrite::replaceFile(names[1], file); kept.result)
+        if (kept.result = SafeWrite::replaceFile(env, names[1], file); kept.result)
             kept.path = names[1];
         return kept;
     }
@@ -224,13 +224,13 @@ Kept keep(const DataFolder& folder, const QList<Listing>& listings, QStringView 
     QByteArray passwordFile;
     if (kept.result = SafeWrite::readFile(folder.password.path, &passwordFile, folder.password.maxBytes); !kept.result)
         return kept;
-    if (kept.result = SafeWrite::replaceFile(names[2], passwordFile); !kept.result)
+    if (kept.result = SafeWrite::replaceFile(env, names[2], passwordFile); !kept.result)
         return kept;
     kept.passwordPath = names[2];
     SecretBytes plain;
     if (kept.result = ListFile::serialize(listings, &plain); !kept.result)
         return kept;
-    if (kept.result = SafeWrite::replaceFile(names[0], EncipherInPlace(plain, *key)); kept.result)
+    if (kept.result = SafeWrite::replaceFile(env, names[0], EncipherInPlace(plain, *key)); kept.result)
         kept.path = names[0];
     return kept;
 }

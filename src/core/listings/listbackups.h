@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filesystem/env.h"
 #include "core/listings/listfile.h"
 #include "core/filesystem/datafolder.h"
 #include "core/filesystem/storageresult.h"
@@ -74,7 +75,7 @@ struct Kept {
 // format in force: sealed under session while one is open, else ciphered
 // under password with the master-password file of this moment beside it.
 // Both names carry the same moment, one no file has yet.
-Kept keep(const DataFolder& folder, const QList<Listing>& listings, QStringView password, const Vault::Session& session,
-          const QDateTime& when);
+Kept keep(const Env& env, const DataFolder& folder, const QList<Listing>& listings, QStringView password,
+          const Vault::Session& session, const QDateTime& when);
 
 } // namespace ListBackups

@@ -98,7 +98,8 @@ StorageResult serialize(const QList<Listing>& listings, SecretBytes* plain)
     return StorageResult::success();
 }
 
-StorageResult load(const DataFolder& folder, QStringView key, QList<Listing>* listings, LoadReport* report)
+StorageResult load(const Env& env, const DataFolder& folder, QStringView key, QList<Listing>* listings,
+                   LoadReport* report)
 {
     const auto keyBytes = CipherKeyOf(key);
     if (!keyBytes)
@@ -106,7 +107,7 @@ StorageResult load(const DataFolder& folder, QStringView key, QList<Listing>* li
 
     // A plain list from an earlier version wins. When it cannot be taken
     // over (a read-only folder) it is read as it is.
-    DataFiles::adoptLeftoverPlain(folder.list, *keyBytes);
+    DataFiles::adoptLeftoverPlain(env, folder.list, *keyBytes);
     SecretBytes plain;
     const bool leftoverStays = QFileInfo(folder.list.leftoverPlainPath).isFile();
     const bool fromPending = PairedCommit::listIsPending(folder) && !leftoverStays;
@@ -123,8 +124,8 @@ StorageResult load(const DataFolder& folder, QStringView key, QList<Listing>* li
             // The copy is made before anything could write the list again,
             // so nothing of it is lost unseen. Ciphering again gives back
             // the bytes as they were found.
-            report->backupPath = folder.list.backupPath(QDateTime::currentDateTime());
-            report->backup = SafeWrite::replaceFile(report->backupPath, Encipher(plain.bytes(), *keyBytes));
+            report->backupPath = folder.list.backupPath(env.now());
+            report->backup = SafeWrite::replaceFile(env, report->backupPath, Encipher(plain.bytes(), *keyBytes));
             if (!report->backup)
                 report->backupPath.clear();
         }
@@ -138,7 +139,8 @@ StorageResult load(const DataFolder& folder, QStringView key, QList<Listing>* li
     return StorageResult::success();
 }
 
-StorageResult save(const DataFolder& folder, const QList<Listing>& listings, QStringView key, FileIdentity* written)
+StorageResult save(const Env& env, const DataFolder& folder, const QList<Listing>& listings, QStringView key,
+                   FileIdentity* written)
 {
     const auto keyBytes = CipherKeyOf(key);
     if (!keyBytes)
@@ -158,11 +160,11 @@ StorageResult save(const DataFolder& folder, const QList<Listing>& listings, QSt
     const QByteArray ciphered = EncipherInPlace(plain, *keyBytes);
     if (viaPending) {
         // Finishing the change later must never bring back an older list.
-        if (auto step = SafeWrite::replaceFile(folder.list.pendingPath(), ciphered); !step)
+        if (auto step = SafeWrite::replaceFile(env, folder.list.pendingPath(), ciphered); !step)
             return step;
-        if (auto step = SafeWrite::renameOver(folder.list.pendingPath(), folder.list.path); !step)
+        if (auto step = SafeWrite::renameOver(env, folder.list.pendingPath(), folder.list.path); !step)
             return step;
-    } else if (auto step = SafeWrite::replaceFile(folder.list.path, ciphered); !step) {
+    } else if (auto step = SafeWrite::replaceFile(env, folder.list.path, ciphered); !step) {
         return step;
     }
     if (written)
@@ -170,7 +172,7 @@ StorageResult save(const DataFolder& folder, const QList<Listing>& listings, QSt
     // A plain list of an earlier version would win over this save at the
     // next start.
     if (QFileInfo(folder.list.leftoverPlainPath).isFile())
-        return SafeWrite::removeFile(folder.list.leftoverPlainPath);
+        return SafeWrite::removeFile(env, folder.list.leftoverPlainPath);
     return StorageResult::success();
 }
 

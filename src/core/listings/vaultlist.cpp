@@ -26,9 +26,8 @@ QByteArray idKey(const ListingStamp::Id& id)
 // Version 2's payload: listings without an id get one, and times they lack
 // are now; removals older than kept are dropped, and so are those of ids
 // the list holds again.
-VaultPayload::Contents contentsOf(const QList<Listing>& listings, const QList<ListingRemoval>& removals)
+VaultPayload::Contents contentsOf(const QList<Listing>& listings, const QList<ListingRemoval>& removals, qint64 now)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     VaultPayload::Contents contents;
     contents.entries.reserve(listings.size());
     QSet<QByteArray> listed;
@@ -115,12 +114,12 @@ StorageResult load(const DataFolder& folder, const Vault::Session& session, QLis
     return StorageResult::success();
 }
 
-StorageResult seal(const QList<Listing>& listings, const Vault::Session& session, QByteArray* file,
+StorageResult seal(const Env& env, const QList<Listing>& listings, const Vault::Session& session, QByteArray* file,
                    const QList<ListingRemoval>& removals)
 {
     SecretBytes plain;
     if (session.version == Vault::kVersion2) {
-        VaultPayload::Contents contents = contentsOf(listings, removals);
+        VaultPayload::Contents contents = contentsOf(listings, removals, env.nowMs());
         const StorageResult encoded = VaultPayload::encode(contents, &plain);
         VaultPayload::wipe(contents);
         if (!encoded)
@@ -134,16 +133,16 @@ StorageResult seal(const QList<Listing>& listings, const Vault::Session& session
     return StorageResult::success();
 }
 
-StorageResult save(const DataFolder& folder, const Vault::Session& session, const QList<Listing>& listings,
-                   const QList<ListingRemoval>& removals, FileIdentity* written)
+StorageResult save(const Env& env, const DataFolder& folder, const Vault::Session& session,
+                   const QList<Listing>& listings, const QList<ListingRemoval>& removals, FileIdentity* written)
 {
     // Nothing is sealed when the vault may not be replaced.
     if (auto writable = SafeWrite::checkWritable(folder.vaultPath); !writable)
         return writable;
     QByteArray file;
-    if (auto step = seal(listings, session, &file, removals); !step)
+    if (auto step = seal(env, listings, session, &file, removals); !step)
         return step;
-    const StorageResult replaced = SafeWrite::replaceFile(folder.vaultPath, file);
+    const StorageResult replaced = SafeWrite::replaceFile(env, folder.vaultPath, file);
     if (written && replaced.inPlace)
         *written = FileIdentity::ofBytes(file);
     return replaced;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filesystem/env.h"
 #include "core/listings/listfile.h"
 #include "core/listings/listing.h"
 #include "core/filesystem/datafolder.h"
@@ -23,11 +24,13 @@ StorageResult load(const DataFolder& folder, const Vault::Session& session, QLis
 // Seals listings with a fresh nonce and replaces the vault at once; on a
 // failure the vault on disk stays the last good one. written, when given,
 // gets the version written.
-StorageResult save(const DataFolder& folder, const Vault::Session& session, const QList<Listing>& listings,
-                   const QList<ListingRemoval>& removals = {}, FileIdentity* written = nullptr);
+StorageResult save(const Env& env, const DataFolder& folder, const Vault::Session& session,
+                   const QList<Listing>& listings, const QList<ListingRemoval>& removals = {},
+                   FileIdentity* written = nullptr);
 
-// The file bytes of listings sealed under the session (empty on failure).
-StorageResult seal(const QList<Listing>& listings, const Vault::Session& session, QByteArray* file,
+// The file bytes of listings sealed under the session (empty on failure);
+// listings without times get env's now.
+StorageResult seal(const Env& env, const QList<Listing>& listings, const Vault::Session& session, QByteArray* file,
                    const QList<ListingRemoval>& removals = {});
 
 // The listings of an opened payload of that version; a damaged one is

@@ -5,7 +5,8 @@
 
 namespace PasswordChange {
 
-PairedCommit::Outcome commit(const DataFolder& folder, const QString& newPassword, const QList<Listing>& listings)
+PairedCommit::Outcome commit(const Env& env, const DataFolder& folder, const QString& newPassword,
+                             const QList<Listing>& listings)
 {
     const auto key = CipherKeyOf(newPassword);
     if (!key)
@@ -17,7 +18,7 @@ PairedCommit::Outcome commit(const DataFolder& folder, const QString& newPasswor
     if (auto step = ListFile::serialize(listings, &plainList); !step)
         return {step, false};
     const QByteArray cipheredList = EncipherInPlace(plainList, *key);
-    return PairedCommit::commit(folder, Encipher(passwordFile.bytes(), folder.passwordFileKey), cipheredList);
+    return PairedCommit::commit(env, folder, Encipher(passwordFile.bytes(), folder.passwordFileKey), cipheredList);
 }
 
 } // namespace PasswordChange

@@ -11,7 +11,7 @@
 namespace SetupStore {
 namespace {
 
-StorageResult backUpOldList(const DataFolder& folder, QString* backupPath)
+StorageResult backUpOldList(const Env& env, const DataFolder& folder, QString* backupPath)
 {
     const QFileInfo old(folder.list.path);
     if (!old.exists() || old.size() == 0)
@@ -19,8 +19,8 @@ StorageResult backUpOldList(const DataFolder& folder, QString* backupPath)
     QByteArray bytes;
     if (auto step = SafeWrite::readFile(folder.list.path, &bytes, folder.list.maxBytes); !step)
         return step;
-    const QString target = folder.list.backupPath(QDateTime::currentDateTime());
-    if (auto step = SafeWrite::replaceFile(target, bytes); !step)
+    const QString target = folder.list.backupPath(env.now());
+    if (auto step = SafeWrite::replaceFile(env, target, bytes); !step)
         return step;
     *backupPath = target;
     return StorageResult::success();
@@ -28,7 +28,7 @@ StorageResult backUpOldList(const DataFolder& folder, QString* backupPath)
 
 } // namespace
 
-Outcome commit(const DataFolder& folder, const QString& password)
+Outcome commit(const Env& env, const DataFolder& folder, const QString& password)
 {
     Outcome outcome;
     const auto key = CipherKeyOf(password);
@@ -54,17 +54,17 @@ Outcome commit(const DataFolder& folder, const QString& password)
             return outcome;
         newList = SecretBytes::adopt(std::move(bytes));
     }
-    if (outcome.result = backUpOldList(folder, &outcome.backupPath); !outcome.result)
+    if (outcome.result = backUpOldList(env, folder, &outcome.backupPath); !outcome.result)
         return outcome;
 
     const PairedCommit::Outcome committed = PairedCommit::commit(
-        folder, Encipher(passwordFile.bytes(), folder.passwordFileKey), Encipher(newList.bytes(), *key));
+        env, folder, Encipher(passwordFile.bytes(), folder.passwordFileKey), Encipher(newList.bytes(), *key));
     outcome.result = committed.result;
     outcome.passwordInForce = committed.newPasswordInForce;
     // The plain list goes only once the change holds it; should this fail,
     // the next save removes it.
     if (adoptsLeftover && committed.newPasswordInForce)
-        SafeWrite::removeFile(folder.list.leftoverPlainPath);
+        SafeWrite::removeFile(env, folder.list.leftoverPlainPath);
     return outcome;
 }
 

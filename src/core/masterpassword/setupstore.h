@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filesystem/env.h"
 #include "core/filesystem/datafolder.h"
 #include "core/filesystem/storageresult.h"
 
@@ -21,6 +22,6 @@ struct Outcome {
 // Writes the master-password file and a new list as one change. A plain
 // list an earlier version left is adopted as the new list, and removed
 // only once the change has taken effect.
-Outcome commit(const DataFolder& folder, const QString& password);
+Outcome commit(const Env& env, const DataFolder& folder, const QString& password);
 
 } // namespace SetupStore

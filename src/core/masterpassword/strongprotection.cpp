@@ -17,8 +17,6 @@
 namespace StrongProtection {
 namespace {
 
-std::optional<Vault::Params> newVaultParams;
-
 // The described files where the user sees them: a link is refused, not
 // followed, since turning on removes what is there.
 QStringList describedFiles(const DataFolder& folder)
@@ -27,22 +25,22 @@ QStringList describedFiles(const DataFolder& folder)
 }
 
 // Seals listings under session and puts them in place as the vault.
-StorageResult sealInPlace(const DataFolder& folder, const Vault::Session& session, const QList<Listing>& listings,
-                          const QList<ListingRemoval>& removals = {})
+StorageResult sealInPlace(const Env& env, const DataFolder& folder, const Vault::Session& session,
+                          const QList<Listing>& listings, const QList<ListingRemoval>& removals = {})
 {
     if (auto writable = SafeWrite::checkWritable(folder.vaultPath); !writable)
         return writable;
     QByteArray file;
-    if (auto sealed = VaultList::seal(listings, session, &file, removals); !sealed)
+    if (auto sealed = VaultList::seal(env, listings, session, &file, removals); !sealed)
         return sealed;
-    return SafeWrite::replaceFile(folder.vaultPath, file);
+    return SafeWrite::replaceFile(env, folder.vaultPath, file);
 }
 
-void removeDescribedFiles(const DataFolder& folder)
+void removeDescribedFiles(const Env& env, const DataFolder& folder)
 {
     for (const QString& path :
          {folder.list.pendingPath(), folder.password.pendingPath(), folder.list.path, folder.password.path})
-        SafeWrite::removeFile(path);
+        SafeWrite::removeFile(env, path);
 }
 
 } // namespace
@@ -52,15 +50,15 @@ StorageResult noKey()
     return StorageResult::failure(QStringLiteral("No key could be made from the password (not enough memory?)."));
 }
 
-Vault::Params paramsForNewVaults()
+Vault::Params paramsForNewVaults(const Env& env)
 {
-    return newVaultParams.value_or(Vault::writtenParams());
+    return env.newVaultParams();
 }
 
-std::optional<Vault::Session> newSession(const QString& password, quint8 version)
+std::optional<Vault::Session> newSession(const Env& env, const QString& password, quint8 version)
 {
     Vault::Session session;
-    session.params = paramsForNewVaults();
+    session.params = paramsForNewVaults(env);
     session.salt = Vault::newSalt();
     session.version = version;
     auto key = Vault::deriveFromPassword(password, session.params, session.salt, version);
@@ -92,11 +90,11 @@ StorageResult movable(const QString& path)
 
 } // namespace
 
-PairMoved movePairAside(const DataFolder& folder)
+PairMoved movePairAside(const Env& env, const DataFolder& folder)
 {
     PairMoved pair;
     // One stamp for both, so that they are seen to belong together.
-    const QStringList backups = folder.pairBackupPaths(QDateTime::currentDateTime());
+    const QStringList backups = folder.pairBackupPaths(env.now());
     int index = 0;
     for (const DataFile* file : {&folder.list, &folder.password}) {
         const QString& backup = backups.at(index++);
@@ -104,7 +102,7 @@ PairMoved movePairAside(const DataFolder& folder)
             continue;
         StorageResult step = movable(file->path);
         if (step)
-            step = SafeWrite::renameNoOverwrite(file->path, backup);
+            step = SafeWrite::renameNoOverwrite(env, file->path, backup);
         if (step.inPlace && file == &folder.list)
             pair.listMovedTo = backup;
         if (step.inPlace)
@@ -115,10 +113,10 @@ PairMoved movePairAside(const DataFolder& folder)
     return pair;
 }
 
-KeptAside keepPairAside(const DataFolder& folder)
+KeptAside keepPairAside(const Env& env, const DataFolder& folder)
 {
     KeptAside kept;
-    const auto [moved, stayed, listMovedTo] = movePairAside(folder);
+    const auto [moved, stayed, listMovedTo] = movePairAside(env, folder);
     kept.listMovedTo = listMovedTo;
     if (moved.isEmpty() && stayed.isEmpty())
         return kept;
@@ -133,7 +131,7 @@ KeptAside keepPairAside(const DataFolder& folder)
     return kept;
 }
 
-QString keepVaultAside(const DataFolder& folder, const Startup::VaultFound& vault)
+QString keepVaultAside(const Env& env, const DataFolder& folder, const Startup::VaultFound& vault)
 {
     const QString opened = QStringLiteral("The list opened from \"%1\" with \"%2\". ")
                                .arg(nameOf(folder.list.shownPath), nameOf(folder.password.shownPath));
@@ -145,10 +143,10 @@ QString keepVaultAside(const DataFolder& folder, const Startup::VaultFound& vaul
     const QString found = vault.state == Startup::VaultState::Damaged
                               ? QStringLiteral("is damaged (%1)").arg(vault.why)
                               : QStringLiteral("did not open with this password");
-    const QString backup = folder.vaultBackupPath(QDateTime::currentDateTime());
+    const QString backup = folder.vaultBackupPath(env.now());
     StorageResult moved = movable(folder.vaultPath);
     if (moved)
-        moved = SafeWrite::renameNoOverwrite(folder.vaultPath, backup);
+        moved = SafeWrite::renameNoOverwrite(env, folder.vaultPath, backup);
     if (!moved.inPlace)
         return opened
                + QStringLiteral("The sealed list \"%1\" beside them %2; it stays as found (%3).")
@@ -163,13 +161,13 @@ namespace {
 // Seals the version 1 vault just opened (its file bytes and records) as
 // version 2 under entry: the earlier vault is kept as a backup first, then
 // replaced in one step. The note for the user; empty when nothing changed.
-QString upgradeToVersion2(const DataFolder& folder, const QByteArray& original, QByteArrayView records,
+QString upgradeToVersion2(const Env& env, const DataFolder& folder, const QByteArray& original, QByteArrayView records,
                           const QString& entry, Vault::Session* session)
 {
     // Unlocking only reads where nothing may be written.
     if (!SafeWrite::checkWritable(folder.vaultPath))
         return {};
-    auto fresh = newSession(entry, Vault::kVersion2);
+    auto fresh = newSession(env, entry, Vault::kVersion2);
     if (!fresh)
         return {};
     QList<Listing> listings;
@@ -178,13 +176,13 @@ QString upgradeToVersion2(const DataFolder& folder, const QByteArray& original, 
     } catch (const std::bad_alloc&) {
         return {}; // opens as it is
     }
-    const QString backup = folder.vaultBackupPath(QDateTime::currentDateTime());
-    if (!SafeWrite::replaceFile(backup, original).inPlace)
+    const QString backup = folder.vaultBackupPath(env.now());
+    if (!SafeWrite::replaceFile(env, backup, original).inPlace)
         return {};
     // Ids are drawn and times set to this moment as the listings are sealed.
-    if (!VaultList::save(folder, *fresh, listings).inPlace) {
+    if (!VaultList::save(env, folder, *fresh, listings).inPlace) {
         // The vault in place is the backup's twin: no copy is needed.
-        SafeWrite::removeFile(backup);
+        SafeWrite::removeFile(env, backup);
         return {};
     }
     *session = std::move(*fresh);
@@ -195,7 +193,7 @@ QString upgradeToVersion2(const DataFolder& folder, const QByteArray& original, 
 
 } // namespace
 
-Unlocked unlock(const DataFolder& folder, const QString& entry, Vault::Session* session)
+Unlocked unlock(const Env& env, const DataFolder& folder, const QString& entry, Vault::Session* session)
 {
     Unlocked outcome;
     QByteArray file;
@@ -225,12 +223,12 @@ Unlocked unlock(const DataFolder& folder, const QString& entry, Vault::Session* 
     session->version = header.header.version;
     outcome.opened = true;
     if (session->version == Vault::kVersion1) {
-        outcome.note = upgradeToVersion2(folder, original, records, entry, session);
+        outcome.note = upgradeToVersion2(env, folder, original, records, entry, session);
         if (!outcome.note.isEmpty())
             return outcome;
     }
     // A vault sealed with weaker settings than today's is sealed again now.
-    VaultUpgrade::strengthen(folder, records, entry, session);
+    VaultUpgrade::strengthen(env, folder, records, entry, session);
     return outcome;
 }
 
@@ -240,17 +238,18 @@ bool checkPassword(const Vault::Session& session, const QString& password)
     return key && Vault::sameKey(*key, session.key);
 }
 
-StorageResult changePassword(const DataFolder& folder, Vault::Session* session, const QString& newPassword,
-                             const QList<Listing>& listings, const QList<ListingRemoval>& removals)
+StorageResult changePassword(const Env& env, const DataFolder& folder, Vault::Session* session,
+                             const QString& newPassword, const QList<Listing>& listings,
+                             const QList<ListingRemoval>& removals)
 {
     if (auto writable = SafeWrite::checkWritable(folder.vaultPath); !writable)
         return writable;
-    auto fresh = newSession(newPassword);
+    auto fresh = newSession(env, newPassword);
     if (!fresh)
         return noKey();
     // Only the folder's sync comes after the rename: should it fail, the
     // vault is replaced all the same, and that is what counts here.
-    if (const StorageResult saved = sealInPlace(folder, *fresh, listings, removals); !saved.inPlace)
+    if (const StorageResult saved = sealInPlace(env, folder, *fresh, listings, removals); !saved.inPlace)
         return saved;
     // The vault on disk opens with the new password now.
     *session = std::move(*fresh);
@@ -279,19 +278,19 @@ StorageResult refusalToTurnOn(const DataFolder& folder)
     return SafeWrite::checkWritable(folder.vaultPath);
 }
 
-TurnedOn turnOn(const DataFolder& folder, const QString& newPassword, const QList<Listing>& listings,
+TurnedOn turnOn(const Env& env, const DataFolder& folder, const QString& newPassword, const QList<Listing>& listings,
                 Vault::Session* session)
 {
     TurnedOn outcome;
     if (outcome.result = refusalToTurnOn(folder); !outcome.result)
         return outcome;
-    auto fresh = newSession(newPassword);
+    auto fresh = newSession(env, newPassword);
     if (!fresh) {
         outcome.result = noKey();
         return outcome;
     }
     // The vault is complete and synced before anything weaker goes.
-    outcome.result = sealInPlace(folder, *fresh, listings);
+    outcome.result = sealInPlace(env, folder, *fresh, listings);
     if (!outcome.result.inPlace)
         return outcome;
     outcome.on = true;
@@ -299,13 +298,13 @@ TurnedOn turnOn(const DataFolder& folder, const QString& newPassword, const QLis
     for (const QString& path : {folder.list.path, folder.password.path}) {
         // Should a removal fail, the next start tries the vault first and,
         // once it opens, keeps what is left of the pair aside as a backup.
-        if (auto removed = SafeWrite::removeFile(path); !removed && outcome.result)
+        if (auto removed = SafeWrite::removeFile(env, path); !removed && outcome.result)
             outcome.result = removed;
     }
     return outcome;
 }
 
-StorageResult turnOff(const DataFolder& folder, const QString& password, const QList<Listing>& listings)
+StorageResult turnOff(const Env& env, const DataFolder& folder, const QString& password, const QList<Listing>& listings)
 {
     // Nothing is written unless the vault may go afterwards, and no file of
     // the earlier format is overwritten.
@@ -318,14 +317,14 @@ StorageResult turnOff(const DataFolder& folder, const QString& password, const Q
             return StorageResult::failure(
                 QStringLiteral("\"%1\" is in the way: it is kept as it is.").arg(QDir::toNativeSeparators(path)));
     }
-    if (auto written = PasswordChange::commit(folder, password, listings).result; !written) {
-        removeDescribedFiles(folder);
+    if (auto written = PasswordChange::commit(env, folder, password, listings).result; !written) {
+        removeDescribedFiles(env, folder);
         return written;
     }
     // Gone counts, even when the folder's sync after the removal failed.
-    if (auto removed = SafeWrite::removeFile(folder.vaultPath); !removed.inPlace) {
+    if (auto removed = SafeWrite::removeFile(env, folder.vaultPath); !removed.inPlace) {
         // Strong protection stays on: what was just written must not linger.
-        removeDescribedFiles(folder);
+        removeDescribedFiles(env, folder);
         return removed;
     }
     return StorageResult::success();
@@ -342,11 +341,6 @@ QStringList weakCopies(const DataFolder& folder)
     }
     found.removeDuplicates();
     return found;
-}
-
-void setNewVaultParamsForTesting(std::optional<Vault::Params> params)
-{
-    newVaultParams = params;
 }
 
 } // namespace StrongProtection

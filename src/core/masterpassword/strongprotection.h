@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filesystem/env.h"
 #include "core/listings/listfile.h"
 #include "core/filesystem/datafolder.h"
 #include "core/startup/startup.h"
@@ -29,7 +30,7 @@ struct PairMoved {
 // Moves the password file and the ciphered list, where they are, to
 // backups with one stamp ("kxplst-backup-*.ene", "kxpwfl-backup-*.ene"); a
 // read-only one stays.
-PairMoved movePairAside(const DataFolder& folder);
+PairMoved movePairAside(const Env& env, const DataFolder& folder);
 
 struct KeptAside {
     QString note; // for the user: what was kept, and as what (empty: nothing there)
@@ -39,12 +40,12 @@ struct KeptAside {
 // Once the vault opened: the password file and the ciphered list beside it
 // are kept as backups ("kxplst-backup-*.ene", "kxpwfl-backup-*.ene"), never
 // removed; a read-only one stays.
-KeptAside keepPairAside(const DataFolder& folder);
+KeptAside keepPairAside(const Env& env, const DataFolder& folder);
 
 // Once the described pair opened beside a vault in any form: a vault of this
 // program is kept as "kxplst-backup-*.vault", anything else stays as found.
 // The note for the user names both.
-QString keepVaultAside(const DataFolder& folder, const Startup::VaultFound& vault);
+QString keepVaultAside(const Env& env, const DataFolder& folder, const Startup::VaultFound& vault);
 
 struct Unlocked {
     StorageResult result; // a fault reading the vault (not a wrong entry)
@@ -56,15 +57,16 @@ struct Unlocked {
 // sealed again as version 2 while the entry is at hand (one replacement of
 // the vault; the earlier one kept as "kxplst-backup-*.vault"), unless the
 // folder is read-only: then it opens as it is and nothing is written.
-Unlocked unlock(const DataFolder& folder, const QString& entry, Vault::Session* session);
+Unlocked unlock(const Env& env, const DataFolder& folder, const QString& entry, Vault::Session* session);
 
 // Whether password derives the session's key (compared in constant time).
 bool checkPassword(const Vault::Session& session, const QString& password);
 
 // Seals listings under newPassword with a fresh salt, as one replacement of
 // the vault; session takes the new key only when that succeeded.
-StorageResult changePassword(const DataFolder& folder, Vault::Session* session, const QString& newPassword,
-                             const QList<Listing>& listings, const QList<ListingRemoval>& removals = {});
+StorageResult changePassword(const Env& env, const DataFolder& folder, Vault::Session* session,
+                             const QString& newPassword, const QList<Listing>& listings,
+                             const QList<ListingRemoval>& removals = {});
 
 // Why turning on cannot be done here (a described file that is a symbolic
 // link or read-only, a read-only folder); fine when it can.
@@ -76,7 +78,7 @@ struct TurnedOn {
 };
 // Seals listings under newPassword into the vault; only once it is complete
 // and synced are the password file and the ciphered list removed.
-TurnedOn turnOn(const DataFolder& folder, const QString& newPassword, const QList<Listing>& listings,
+TurnedOn turnOn(const Env& env, const DataFolder& folder, const QString& newPassword, const QList<Listing>& listings,
                 Vault::Session* session);
 
 // Writes listings back as the password file and the ciphered list under
@@ -85,7 +87,8 @@ TurnedOn turnOn(const DataFolder& folder, const QString& newPassword, const QLis
 // earlier format is already there. Not done until
 // the vault is gone: should that fail, the files just written go again and
 // strong protection stays on.
-StorageResult turnOff(const DataFolder& folder, const QString& password, const QList<Listing>& listings);
+StorageResult turnOff(const Env& env, const DataFolder& folder, const QString& password,
+                      const QList<Listing>& listings);
 
 // The weakly protected copies the program kept ("kxplst-backup-*.ene",
 // "kxpwfl-backup-*.ene"), as paths.
@@ -94,16 +97,12 @@ QStringList weakCopies(const DataFolder& folder);
 // What a failed derivation reports.
 StorageResult noKey();
 
-// The parameters a vault is sealed with today.
-Vault::Params paramsForNewVaults();
+// The parameters a vault is sealed with today (env chooses them).
+Vault::Params paramsForNewVaults(const Env& env);
 
 // A new key for password: a fresh salt and today's parameters (one
 // derivation), for a vault of that version (new vaults are version 2);
 // nothing when the password cannot be a key.
-std::optional<Vault::Session> newSession(const QString& password, quint8 version = Vault::kVersion2);
-
-// Test seam: the parameters new vaults are sealed with (nothing: the ones
-// a real save writes).
-void setNewVaultParamsForTesting(std::optional<Vault::Params> params);
+std::optional<Vault::Session> newSession(const Env& env, const QString& password, quint8 version = Vault::kVersion2);
 
 } // namespace StrongProtection

@@ -21,7 +21,7 @@ QString shownName(const QString& path)
 
 } // namespace
 
-Outcome commit(const DataFolder& folder, const QString& password, Vault::Session* session)
+Outcome commit(const Env& env, const DataFolder& folder, const QString& password, Vault::Session* session)
 {
     Outcome outcome;
     // Whatever is at the vault's place, a link or a read-only described
@@ -44,19 +44,19 @@ Outcome commit(const DataFolder& folder, const QString& password, Vault::Session
             outcome.result = StorageResult::noMemoryFor(leftoverPath, plain.size());
             return outcome;
         }
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 now = env.nowMs();
         for (Listing& listing : outcome.listings)
             StampIfNew(listing, now);
     }
 
-    auto fresh = StrongProtection::newSession(password);
+    auto fresh = StrongProtection::newSession(env, password);
     if (!fresh) {
         outcome.result = StrongProtection::noKey();
         return outcome;
     }
     // Only the folder's sync comes after the rename: the vault is in place
     // all the same, and that is what counts here.
-    if (const StorageResult saved = VaultList::save(folder, *fresh, outcome.listings); !saved.inPlace) {
+    if (const StorageResult saved = VaultList::save(env, folder, *fresh, outcome.listings); !saved.inPlace) {
         outcome.result = saved;
         return outcome;
     }
@@ -73,7 +73,7 @@ Outcome commit(const DataFolder& folder, const QString& password, Vault::Session
                                         "list as far as it could be read (%2). The file stays as found: remove it "
                                         "once you have checked your list.")
                              .arg(name, leftoverDamage));
-        else if (auto removed = SafeWrite::removeFile(leftoverPath); removed)
+        else if (auto removed = SafeWrite::removeFile(env, leftoverPath); removed)
             notes.append(QStringLiteral("\"%1\", a list an earlier version left unprotected, was sealed into your new "
                                         "list and removed.")
                              .arg(name));
@@ -84,8 +84,8 @@ Outcome commit(const DataFolder& folder, const QString& password, Vault::Session
     }
     const QFileInfo listFile(folder.list.path);
     if (listFile.isFile() && listFile.size() == 0)
-        SafeWrite::removeFile(folder.list.path);
-    const StrongProtection::PairMoved pair = StrongProtection::movePairAside(folder);
+        SafeWrite::removeFile(env, folder.list.path);
+    const StrongProtection::PairMoved pair = StrongProtection::movePairAside(env, folder);
     if (!pair.moved.isEmpty() || !pair.stayed.isEmpty()) {
         QString text = QStringLiteral("Files of the earlier format were already here. They open only with their own "
                                       "master password and are not part of your new list:");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filesystem/env.h"
 #include "core/listings/listing.h"
 #include "core/filesystem/datafolder.h"
 #include "core/filesystem/storageresult.h"
@@ -30,6 +31,6 @@ struct Outcome {
 // file are kept as "kxplst-backup-<date>-<time>.ene" and
 // "kxpwfl-backup-<date>-<time>.ene"; an empty list file, which holds
 // nothing, just goes. Nothing is written when the folder refuses it.
-Outcome commit(const DataFolder& folder, const QString& password, Vault::Session* session);
+Outcome commit(const Env& env, const DataFolder& folder, const QString& password, Vault::Session* session);
 
 } // namespace StrongSetup

@@ -31,16 +31,16 @@ StorageResult readWhole(const DataFolder& folder, QByteArrayView records, quint8
 
 } // namespace
 
-bool isWeak(const Vault::Params& params)
+bool isWeak(const Env& env, const Vault::Params& params)
 {
-    const Vault::Params today = StrongProtection::paramsForNewVaults();
+    const Vault::Params today = StrongProtection::paramsForNewVaults(env);
     return params.opsLimit < today.opsLimit || params.memLimit < today.memLimit;
 }
 
-StorageResult strengthen(const DataFolder& folder, QByteArrayView records, const QString& entry,
+StorageResult strengthen(const Env& env, const DataFolder& folder, QByteArrayView records, const QString& entry,
                          Vault::Session* session)
 {
-    if (!isWeak(session->params))
+    if (!isWeak(env, session->params))
         return StorageResult::success();
     // Unlocking only reads where nothing may be written.
     if (!SafeWrite::checkWritable(folder.vaultPath))
@@ -48,14 +48,14 @@ StorageResult strengthen(const DataFolder& folder, QByteArrayView records, const
     if (auto whole = readWhole(folder, records, session->version); !whole)
         return whole;
     // The same version: only the settings get stronger.
-    auto fresh = StrongProtection::newSession(entry, session->version);
+    auto fresh = StrongProtection::newSession(env, entry, session->version);
     if (!fresh)
         return StrongProtection::noKey();
     const QByteArray file = Vault::seal(records, fresh->key, fresh->params, fresh->salt, fresh->version);
     if (file.isEmpty())
         return StorageResult::failure(QStringLiteral("The list could not be sealed again."));
     // The listings are the same: the weak vault needs no backup.
-    const StorageResult replaced = SafeWrite::replaceFile(folder.vaultPath, file);
+    const StorageResult replaced = SafeWrite::replaceFile(env, folder.vaultPath, file);
     if (replaced.inPlace)
         *session = std::move(*fresh);
     return replaced;

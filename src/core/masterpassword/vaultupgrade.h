@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filesystem/env.h"
 #include "core/filesystem/datafolder.h"
 #include "core/filesystem/storageresult.h"
 #include "core/crypto/vault.h"
@@ -11,8 +12,8 @@
 // sealed again, when it is opened, with today's settings and a fresh salt.
 namespace VaultUpgrade {
 
-// Whether params ask less work or memory than a new vault gets.
-bool isWeak(const Vault::Params& params);
+// Whether params ask less work or memory than a new vault of env gets.
+bool isWeak(const Env& env, const Vault::Params& params);
 
 // Once the entry opened the vault (records: what it holds, in clear): when
 // session's parameters are weak and the records read whole, seals the same
@@ -21,7 +22,7 @@ bool isWeak(const Vault::Params& params);
 // key. A damaged vault is left as found (the result names the damage). Nothing is written where the
 // vault cannot be (a read-only file or folder): that is no failure, and the
 // session stays as it was, as it does after any failure.
-StorageResult strengthen(const DataFolder& folder, QByteArrayView records, const QString& entry,
+StorageResult strengthen(const Env& env, const DataFolder& folder, QByteArrayView records, const QString& entry,
                          Vault::Session* session);
 
 } // namespace VaultUpgrade

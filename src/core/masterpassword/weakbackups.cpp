@@ -229,11 +229,11 @@ bool isFree(const QString& path)
 
 // The copy's own stamp, or a second later for as long as one of the names
 // made from it is taken.
-QString freeStamp(const QString& original, const std::function<bool(const QString&)>& free)
+QString freeStamp(const Env& env, const QString& original, const std::function<bool(const QString&)>& free)
 {
     QDateTime when = QDateTime::fromString(original, kStampFormat);
     if (!when.isValid())
-        when = QDateTime::currentDateTime();
+        when = env.now();
     while (!free(when.toString(kStampFormat)))
         when = when.addSecs(1);
     return when.toString(kStampFormat);
@@ -245,12 +245,12 @@ QString originalStamp(const Backup& backup)
     return weak.isEmpty() ? stampOf(backup.path, listStem(), QStringLiteral(".vault")) : weak;
 }
 
-StorageResult sealAsVault(const DataFolder& folder, const Backup& backup, const Vault::Session& session,
+StorageResult sealAsVault(const Env& env, const DataFolder& folder, const Backup& backup, const Vault::Session& session,
                           QStringList* written)
 {
     const QString stem = folder.list.folder() + QLatin1Char('/') + listStem();
-    const QString stamp =
-        freeStamp(originalStamp(backup), [&](const QString& s) { return isFree(stem + s + QStringLiteral(".vault")); });
+    const QString stamp = freeStamp(env, originalStamp(backup),
+                                    [&](const QString& s) { return isFree(stem + s + QStringLiteral(".vault")); });
     const QString path = stem + stamp + QStringLiteral(".vault");
     // A sealed list of today's version holds listings: a copy with a damaged
     // tail would lose it, so it stays as it is.
@@ -259,18 +259,19 @@ StorageResult sealAsVault(const DataFolder& folder, const Backup& backup, const 
         return StorageResult::failure(QStringLiteral("\"%1\" is kept as it is: %2 cannot be sealed.")
                                           .arg(QDir::toNativeSeparators(backup.path), damage));
     QByteArray file;
-    if (!VaultList::seal(ListFile::parse(backup.records.bytes()), session, &file))
+    if (!VaultList::seal(env, ListFile::parse(backup.records.bytes()), session, &file))
         file.clear();
     if (file.isEmpty())
         return StorageResult::failure(
             QStringLiteral("\"%1\" could not be sealed.").arg(QDir::toNativeSeparators(path)));
-    const StorageResult done = SafeWrite::replaceFile(path, file);
+    const StorageResult done = SafeWrite::replaceFile(env, path, file);
     if (done.inPlace)
         written->append(path);
     return done.inPlace ? StorageResult::success() : done;
 }
 
-StorageResult cipherAnew(const DataFolder& folder, const Backup& backup, const QString& password, QStringList* written)
+StorageResult cipherAnew(const Env& env, const DataFolder& folder, const Backup& backup, const QString& password,
+                         QStringList* written)
 {
     const auto key = CipherKeyOf(password);
     if (!key)
@@ -280,7 +281,7 @@ StorageResult cipherAnew(const DataFolder& folder, const Backup& backup, const Q
         return made;
     const QString listStemPath = folder.list.folder() + QLatin1Char('/') + listStem();
     const QString passwordStemPath = folder.password.folder() + QLatin1Char('/') + passwordStem();
-    const QString stamp = freeStamp(originalStamp(backup), [&](const QString& s) {
+    const QString stamp = freeStamp(env, originalStamp(backup), [&](const QString& s) {
         return isFree(listStemPath + s + QStringLiteral(".ene"))
                && isFree(passwordStemPath + s + QStringLiteral(".ene"));
     });
@@ -289,12 +290,12 @@ StorageResult cipherAnew(const DataFolder& folder, const Backup& backup, const Q
     // The password copy first: it holds only the password in force, which
     // the password file holds too.
     if (const StorageResult done =
-            SafeWrite::replaceFile(passwordPath, Encipher(passwordFile.bytes(), folder.passwordFileKey));
+            SafeWrite::replaceFile(env, passwordPath, Encipher(passwordFile.bytes(), folder.passwordFileKey));
         !done.inPlace)
         return done;
-    if (const StorageResult done = SafeWrite::replaceFile(listPath, Encipher(backup.records.bytes(), *key));
+    if (const StorageResult done = SafeWrite::replaceFile(env, listPath, Encipher(backup.records.bytes(), *key));
         !done.inPlace) {
-        SafeWrite::removeFile(passwordPath);
+        SafeWrite::removeFile(env, passwordPath);
         return done;
     }
     written->append({listPath, passwordPath});
@@ -392,7 +393,7 @@ bool any(const Backups& backups, Verdict verdict)
     return std::any_of(backups.begin(), backups.end(), [verdict](const Backup& b) { return b.verdict == verdict; });
 }
 
-Settled settle(const DataFolder& folder, Backups& backups, const Reseal& reseal)
+Settled settle(const Env& env, const DataFolder& folder, Backups& backups, const Reseal& reseal)
 {
     Settled settled;
     QSet<QString> keep; // password copies that still decipher a copy left in place
@@ -407,14 +408,15 @@ Settled settle(const DataFolder& folder, Backups& backups, const Reseal& reseal)
         if (!backup.holdsList())
             continue;
         if (backup.verdict == Verdict::NotInList) {
-            const StorageResult put = reseal.session ? sealAsVault(folder, backup, *reseal.session, &settled.written)
-                                                     : cipherAnew(folder, backup, reseal.password, &settled.written);
+            const StorageResult put = reseal.session
+                                          ? sealAsVault(env, folder, backup, *reseal.session, &settled.written)
+                                          : cipherAnew(env, folder, backup, reseal.password, &settled.written);
             if (!put) {
                 fail(backup, put);
                 continue;
             }
         }
-        if (const StorageResult removed = SafeWrite::removeFile(backup.path); !removed.inPlace) {
+        if (const StorageResult removed = SafeWrite::removeFile(env, backup.path); !removed.inPlace) {
             fail(backup, removed);
             continue;
         }
@@ -427,7 +429,7 @@ Settled settle(const DataFolder& folder, Backups& backups, const Reseal& reseal)
             continue;
         if (backup.holdsList() && std::find(done.begin(), done.end(), &backup) == done.end())
             continue;
-        if (const StorageResult removed = SafeWrite::removeFile(passwordCopy); !removed.inPlace)
+        if (const StorageResult removed = SafeWrite::removeFile(env, passwordCopy); !removed.inPlace)
             settled.failures.append(removed.error);
         else
             settled.removed.append(passwordCopy);

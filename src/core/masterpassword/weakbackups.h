@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filesystem/env.h"
 #include "core/listings/listfile.h"
 #include "core/filesystem/datafolder.h"
 #include "core/crypto/secretbytes.h"
@@ -73,6 +74,6 @@ struct Settled {
 // and only then removes its old files; removes the others. A copy that
 // could not be put under the new password stays, and so does every
 // password copy that deciphers it.
-Settled settle(const DataFolder& folder, Backups& backups, const Reseal& reseal);
+Settled settle(const Env& env, const DataFolder& folder, Backups& backups, const Reseal& reseal);
 
 } // namespace WeakBackups

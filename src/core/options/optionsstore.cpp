@@ -7,8 +7,9 @@
 
 #include <new>
 
-OptionsStore::OptionsStore(const QString& appDir)
+OptionsStore::OptionsStore(const QString& appDir, Env env)
     : m_path(appDir + QLatin1String(OptionsFormat::kFileName))
+    , m_env(std::move(env))
     , m_options(read(m_path))
     , m_onDisk(m_options)
 {
@@ -33,7 +34,7 @@ StorageResult OptionsStore::update(const Options& changed)
     m_options = changed;
     if (m_options == m_onDisk)
         return StorageResult::success();
-    StorageResult written = SafeWrite::replaceFile(m_path, OptionsFormat::serialise(m_options));
+    StorageResult written = SafeWrite::replaceFile(m_env, m_path, OptionsFormat::serialise(m_options));
     if (written)
         m_onDisk = m_options;
     return written;

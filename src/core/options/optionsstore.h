@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filesystem/env.h"
 #include "core/options/options.h"
 #include "core/filesystem/storageresult.h"
 
@@ -11,8 +12,9 @@
 // write that fails (a read-only folder) leaves the choice for this run only.
 class OptionsStore {
 public:
-    // Reads "vellamar.ini" in appDir (which ends with a separator).
-    explicit OptionsStore(const QString& appDir);
+    // Reads "vellamar.ini" in appDir (which ends with a separator); writes
+    // go to the disk of env.
+    explicit OptionsStore(const QString& appDir, Env env = {});
 
     const QString& path() const { return m_path; }
     const Options& options() const { return m_options; }
@@ -26,6 +28,7 @@ public:
 
 private:
     QString m_path;
+    Env m_env;
     Options m_options;
     Options m_onDisk; // what the file holds, as far as it is known
 };

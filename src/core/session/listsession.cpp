@@ -14,9 +14,10 @@
 
 #include <utility>
 
-ListSession::ListSession(DataFolder folder, Runner runner)
+ListSession::ListSession(DataFolder folder, Runner runner, Env env)
     : m_folder(std::move(folder))
     , m_runner(std::move(runner))
+    , m_env(std::move(env))
 {
 }
 
@@ -65,7 +66,7 @@ StrongProtection::Unlocked ListSession::unlockVault(const QString& entry)
 {
     StrongProtection::Unlocked unlocked;
     Vault::Session opened;
-    run([&] { unlocked = StrongProtection::unlock(m_folder, entry, &opened); });
+    run([&] { unlocked = StrongProtection::unlock(m_env, m_folder, entry, &opened); });
     if (unlocked.opened)
         setKey(std::move(opened));
     return unlocked;
@@ -87,7 +88,7 @@ ListSession::PairUnlocked ListSession::unlockPair(const QString& entry)
 
 SetupStore::Outcome ListSession::setUp(const QString& password)
 {
-    SetupStore::Outcome stored = SetupStore::commit(m_folder, password);
+    SetupStore::Outcome stored = SetupStore::commit(m_env, m_folder, password);
     if (stored.passwordInForce)
         setKey(SecretText(password));
     return stored;
@@ -97,7 +98,7 @@ StrongSetup::Outcome ListSession::setUpStrong(const QString& password)
 {
     StrongSetup::Outcome outcome;
     Vault::Session fresh;
-    run([&] { outcome = StrongSetup::commit(m_folder, password, &fresh); });
+    run([&] { outcome = StrongSetup::commit(m_env, m_folder, password, &fresh); });
     if (outcome.on) {
         setKey(std::move(fresh));
         m_document.replace(std::move(outcome.listings), {});
@@ -176,12 +177,12 @@ void ListSession::keepMergedCopiesAside(const QStringList& merged)
         const QStringList kept =
             backupPaths({copy.dir().filePath(QStringLiteral("kxplst-backup-")), suffix,
                          copy.dir().filePath(QStringLiteral("kxpwfl-backup-")), QStringLiteral(".ene")},
-                        QDateTime::currentDateTime());
-        SafeWrite::renameNoOverwrite(path, kept.value(0));
+                        m_env.now());
+        SafeWrite::renameNoOverwrite(m_env, path, kept.value(0));
         // A list file's password file goes with it, under the same stamp.
         if (const QString password = copy.dir().filePath(QStringLiteral("kxpwfl") + copy.fileName().mid(6));
             suffix == QLatin1String(".ene") && QFileInfo(password).isFile())
-            SafeWrite::renameNoOverwrite(password, kept.value(1));
+            SafeWrite::renameNoOverwrite(m_env, password, kept.value(1));
     }
 }
 
@@ -200,7 +201,7 @@ StorageResult ListSession::load(ListFile::LoadReport* report)
     if (isStrong()) {
         result = VaultList::load(m_folder, vault(), &loaded, &removals, &seen);
     } else {
-        result = ListFile::load(m_folder, password(), &loaded, report);
+        result = ListFile::load(m_env, m_folder, password(), &loaded, report);
         // The file as it is right after the read. A list file read from a
         // pending or plain copy is not the one a sync tool replaces.
         if (result && !PairedCommit::listIsPending(m_folder))
@@ -238,7 +239,7 @@ void ListSession::noteSeen(const FileIdentity& identity)
 
 void ListSession::stampListings()
 {
-    m_document.stampNew(QDateTime::currentMSecsSinceEpoch());
+    m_document.stampNew(m_env.nowMs());
 }
 
 StorageResult ListSession::save(Attendance attendance)
@@ -262,15 +263,15 @@ StorageResult ListSession::save(Attendance attendance)
         // Both files as one change, so that the list and its password
         // always belong together.
         QString current = password().toString();
-        const PairedCommit::Outcome rewritten = PasswordChange::commit(m_folder, current, listings());
+        const PairedCommit::Outcome rewritten = PasswordChange::commit(m_env, m_folder, current, listings());
         wipeText(current);
         if (rewritten.newPasswordInForce)
             noteSeenOnDisk();
         return rewritten.result;
     }
     FileIdentity written;
-    const StorageResult saved = isStrong() ? VaultList::save(m_folder, vault(), listings(), removals(), &written)
-                                           : ListFile::save(m_folder, listings(), password(), &written);
+    const StorageResult saved = isStrong() ? VaultList::save(m_env, m_folder, vault(), listings(), removals(), &written)
+                                           : ListFile::save(m_env, m_folder, listings(), password(), &written);
     // Set once the file holds what was written, also when a later step
     // (the folder's sync) failed.
     if (written.known)
@@ -279,7 +280,8 @@ StorageResult ListSession::save(Attendance attendance)
         // The list moved into a vault that appeared: the pair it was kept
         // in goes aside as a backup, as at unlock.
         m_keepPairAsideAtSave = false;
-        if (const StrongProtection::KeptAside kept = StrongProtection::keepPairAside(m_folder); !kept.note.isEmpty())
+        if (const StrongProtection::KeptAside kept = StrongProtection::keepPairAside(m_env, m_folder);
+            !kept.note.isEmpty())
             m_lastMerge.note += (m_lastMerge.note.isEmpty() ? QString() : QStringLiteral("\r\r")) + kept.note;
     }
     return saved;
@@ -306,7 +308,7 @@ StorageResult ListSession::changeAndSave(const std::function<void()>& change,
 
 ListBackups::Kept ListSession::keepAsBackup(const QList<Listing>& listings, const QDateTime& when) const
 {
-    return ListBackups::keep(m_folder, listings, password(), vault(), when);
+    return ListBackups::keep(m_env, m_folder, listings, password(), vault(), when);
 }
 
 void ListSession::noteSeenOnDisk()
@@ -351,14 +353,14 @@ PairedCommit::Outcome ListSession::writeUnderNewKey(const QString& newPassword)
         stampListings();
         Vault::Session fresh;
         run([&, listings = listings(), removals = removals()] {
-            changed.result = StrongProtection::changePassword(m_folder, &fresh, newPassword, listings, removals);
+            changed.result = StrongProtection::changePassword(m_env, m_folder, &fresh, newPassword, listings, removals);
         });
         changed.newPasswordInForce = fresh.isOpen();
         if (changed.newPasswordInForce)
             setKey(std::move(fresh));
         return changed;
     }
-    changed = PasswordChange::commit(m_folder, newPassword, listings());
+    changed = PasswordChange::commit(m_env, m_folder, newPassword, listings());
     if (changed.newPasswordInForce)
         setKey(SecretText(newPassword));
     return changed;
@@ -375,7 +377,9 @@ StrongProtection::TurnedOn ListSession::turnOn(const QString& newPassword)
     }
     const QStringList copies = mergeOwnCopies();
     stampListings();
-    run([&, listings = listings()] { turned = StrongProtection::turnOn(m_folder, newPassword, listings, &fresh); });
+    run([&, listings = listings()] {
+        turned = StrongProtection::turnOn(m_env, m_folder, newPassword, listings, &fresh);
+    });
     // From now on the key stands in for the password, which is not kept.
     if (turned.on) {
         setKey(std::move(fresh));
@@ -392,7 +396,7 @@ StorageResult ListSession::turnOff(const QString& password)
         return m_lastMerge.fault;
     const QStringList copies = mergeOwnCopies();
     StorageResult turned;
-    run([&, listings = listings()] { turned = StrongProtection::turnOff(m_folder, password, listings); });
+    run([&, listings = listings()] { turned = StrongProtection::turnOff(m_env, m_folder, password, listings); });
     if (turned) {
         setKey(SecretText(password));
         noteSeenOnDisk();

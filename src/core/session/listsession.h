@@ -12,6 +12,7 @@
 #include "core/masterpassword/strongsetup.h"
 #include "core/masterpassword/weakbackups.h"
 #include "core/filesystem/datafolder.h"
+#include "core/filesystem/env.h"
 #include "core/filesystem/pairedcommit.h"
 #include "core/crypto/secrettext.h"
 #include "core/startup/startup.h"
@@ -39,12 +40,15 @@ public:
     // never touches the session, whose state changes only afterwards.
     using Runner = std::function<void(const std::function<void()>&)>;
 
-    explicit ListSession(DataFolder folder = {}, Runner runner = {});
+    // env: the disk, clock and settings the session works with (the
+    // program's by default; a test hands in its own).
+    explicit ListSession(DataFolder folder = {}, Runner runner = {}, Env env = {});
     ~ListSession();
     ListSession(const ListSession&) = delete;
     ListSession& operator=(const ListSession&) = delete;
 
     const DataFolder& folder() const { return m_folder; }
+    const Env& env() const { return m_env; }
     // A new start in another folder: what was open is forgotten.
     void setFolder(DataFolder folder);
 
@@ -90,7 +94,10 @@ public:
         return Startup::inspectVault(m_folder).state != Startup::VaultState::Absent;
     }
     // Makes copy (found by unlock()) the list, what stood there kept aside.
-    OwnCopies::Made makeCopyTheList(const OwnCopies::Copy& copy) { return OwnCopies::makeItTheList(m_folder, copy); }
+    OwnCopies::Made makeCopyTheList(const OwnCopies::Copy& copy)
+    {
+        return OwnCopies::makeItTheList(m_env, m_folder, copy);
+    }
 
     // Tries entry on the vault (spaces at its ends are no part of a vault
     // password); a right one makes its key the session's.
@@ -261,11 +268,8 @@ public:
     WeakBackups::Settled settleWeakBackups(WeakBackups::Backups& backups, const WeakBackups::Reseal& reseal) const;
     // A vault key of its own salt derived from password (none: not enough
     // memory), to seal copies with.
-    static std::optional<Vault::Session> newVaultKey(const QString& password);
+    std::optional<Vault::Session> newVaultKey(const QString& password) const;
 
-    // Test seam: how long the list file and its password file must stay
-    // unchanged before another version of them is read (2 s).
-    static void setQuietIntervalForTesting(std::chrono::milliseconds interval);
     // Keeps listings (the open list about to be replaced) as a backup in the
     // format in force.
     ListBackups::Kept keepAsBackup(const QList<Listing>& listings, const QDateTime& when) const;
@@ -358,6 +362,7 @@ private:
 
     DataFolder m_folder;
     Runner m_runner;
+    Env m_env;
     std::variant<std::monostate, SecretText, Vault::Session> m_key;
     ListDocument m_document;
     // What changeAndSave goes back to.

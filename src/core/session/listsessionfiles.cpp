@@ -36,8 +36,8 @@ ListSession::Merged ListSession::mergeCopy(const QString& path, bool* opened)
 
 StorageResult ListSession::keepDamagedCopyAside(const QString& path, QString* aside) const
 {
-    *aside = SyncConflicts::damagedPath(path);
-    return SafeWrite::renameNoOverwrite(path, *aside);
+    *aside = SyncConflicts::damagedPath(path, m_env.now());
+    return SafeWrite::renameNoOverwrite(m_env, path, *aside);
 }
 
 StorageResult ListSession::keepMergedCopyAside(const QString& path) const
@@ -49,10 +49,10 @@ StorageResult ListSession::keepMergedCopyAside(const QString& path) const
     const QStringList backup =
         backupPaths({QFileInfo(path).dir().filePath(QStringLiteral("kxplst-backup-")), suffix,
                      QFileInfo(path).dir().filePath(QStringLiteral("kxpwfl-backup-")), QStringLiteral(".ene")},
-                    QDateTime::currentDateTime());
-    StorageResult moved = SafeWrite::renameNoOverwrite(path, backup.value(0));
+                    m_env.now());
+    StorageResult moved = SafeWrite::renameNoOverwrite(m_env, path, backup.value(0));
     if (moved.inPlace && !companion.isEmpty())
-        SafeWrite::renameNoOverwrite(companion, backup.value(1));
+        SafeWrite::renameNoOverwrite(m_env, companion, backup.value(1));
     return moved;
 }
 
@@ -70,7 +70,7 @@ QStringList ListSession::removeBackups(const QStringList& paths) const
 {
     QStringList failed;
     for (const QString& path : paths) {
-        if (auto removed = SafeWrite::removeFile(path); !removed)
+        if (auto removed = SafeWrite::removeFile(m_env, path); !removed)
             failed.append(removed.error);
     }
     return failed;
@@ -101,10 +101,10 @@ WeakBackups::Backups ListSession::surveyWeakBackups(const QString& oldPassword, 
 WeakBackups::Settled ListSession::settleWeakBackups(WeakBackups::Backups& backups,
                                                     const WeakBackups::Reseal& reseal) const
 {
-    return WeakBackups::settle(m_folder, backups, reseal);
+    return WeakBackups::settle(m_env, m_folder, backups, reseal);
 }
 
-std::optional<Vault::Session> ListSession::newVaultKey(const QString& password)
+std::optional<Vault::Session> ListSession::newVaultKey(const QString& password) const
 {
-    return StrongProtection::newSession(password);
+    return StrongProtection::newSession(m_env, password);
 }

@@ -17,8 +17,6 @@
 
 namespace {
 
-std::chrono::milliseconds quietInterval {2000};
-
 QString nameOf(const QString& path)
 {
     return QFileInfo(path).fileName();
@@ -46,11 +44,6 @@ bool keepsAListingOf(const QList<Listing>& base, const QList<Listing>& theirs)
 
 } // namespace
 
-void ListSession::setQuietIntervalForTesting(std::chrono::milliseconds interval)
-{
-    quietInterval = interval;
-}
-
 bool ListSession::readOnceThePairIsQuiet(FileIdentity* list, QByteArray* bytes)
 {
     FileIdentity passwordBefore;
@@ -63,7 +56,8 @@ bool ListSession::readOnceThePairIsQuiet(FileIdentity* list, QByteArray* bytes)
     // other: read them once neither has changed for a moment (a few tries).
     for (int round = 0; round < 5; ++round) {
         const FileIdentity listBefore = *list;
-        run([] { QThread::msleep(static_cast<unsigned long>(quietInterval.count())); });
+        const auto quiet = m_env.quietInterval();
+        run([quiet] { QThread::msleep(static_cast<unsigned long>(quiet.count())); });
         FileIdentity passwordNow;
         if (!FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &passwordNow)
             || !FileIdentity::read(m_folder.list.path, ReadBounds::kList, list, bytes))
@@ -266,7 +260,7 @@ ListSession::Merged ListSession::switchToVault(OtherVersion::Opened theirs, cons
 ListSession::Merged ListSession::takeIn(OtherVersion::Opened theirs, const QString& fromName)
 {
     Merged merged;
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 nowMs = m_env.nowMs();
     // Ids match listings only when both sides have them.
     ListMerge::Result result =
         holdsAnyText() && theirs.sealed
@@ -295,19 +289,19 @@ QStringList ListSession::keepConflictCopy(const ConflictCopy& copy)
     // One stamp for the list and its password file.
     const QStringList names = backupPaths({dir + QStringLiteral("kxplst-conflict-"), suffix,
                                            dir + QStringLiteral("kxpwfl-conflict-"), QStringLiteral(".ene")},
-                                          QDateTime::currentDateTime());
+                                          m_env.now());
     QStringList written;
     if (copy.list) {
-        if (!SafeWrite::replaceFile(names.value(0), *copy.list).inPlace)
+        if (!SafeWrite::replaceFile(m_env, names.value(0), *copy.list).inPlace)
             return {};
         written.append(names.value(0));
     }
     if (copy.passwordFile) {
-        if (!SafeWrite::replaceFile(names.value(1), *copy.passwordFile).inPlace) {
+        if (!SafeWrite::replaceFile(m_env, names.value(1), *copy.passwordFile).inPlace) {
             // Half a pair would be offered for merging without the file
             // that tells its password: the version stays where it was.
             for (const QString& path : written)
-                SafeWrite::removeFile(path);
+                SafeWrite::removeFile(m_env, path);
             return {};
         }
         written.append(names.value(1));
@@ -328,7 +322,7 @@ void ListSession::dropCopiesWithoutPasswordFile(const QByteArray& list, const QS
             continue;
         QByteArray bytes;
         if (SafeWrite::readFile(path, &bytes, ReadBounds::kList) && bytes == list)
-            SafeWrite::removeFile(path);
+            SafeWrite::removeFile(m_env, path);
     }
 }
 
@@ -445,8 +439,8 @@ ListSession::Merged ListSession::keepDamagedAside(QByteArrayView file, const Fil
     const QString path = listPath();
     // A damaged version is no other machine's list: it is kept as found,
     // and the list is written in its place.
-    const QString aside = SyncConflicts::damagedPath(path);
-    if (!SafeWrite::replaceFile(aside, file).inPlace) {
+    const QString aside = SyncConflicts::damagedPath(path, m_env.now());
+    if (!SafeWrite::replaceFile(m_env, aside, file).inPlace) {
         merged.fault = couldNotKeep(path);
         return merged;
     }
@@ -463,8 +457,8 @@ ListSession::Merged ListSession::moveTooLargeAside(const QString& path, const St
     Merged merged;
     // Never read, never written over: moved as it is, and the list is
     // written in its place.
-    const QString aside = SyncConflicts::damagedPath(path);
-    if (!SafeWrite::renameNoOverwrite(path, aside).inPlace) {
+    const QString aside = SyncConflicts::damagedPath(path, m_env.now());
+    if (!SafeWrite::renameNoOverwrite(m_env, path, aside).inPlace) {
         merged.fault = couldNotKeep(path);
         return merged;
     }
@@ -483,7 +477,7 @@ ListSession::Merged ListSession::writeOursBeside(const QString& what)
 {
     Merged merged;
     QByteArray ours;
-    if (const StorageResult sealed = VaultList::seal(listings(), vault(), &ours, removals()); !sealed) {
+    if (const StorageResult sealed = VaultList::seal(m_env, listings(), vault(), &ours, removals()); !sealed) {
         merged.fault = sealed;
         return merged;
     }

@@ -18,7 +18,7 @@ ListSession::Unlock ListSession::unlock(const QString& entry)
             // of the list (one machine on each format): merged in at the
             // load, then kept as a backup like any pair beside a vault.
             const bool pairOpens = Startup::hasPair(m_folder) && DataFiles::storedPasswordIs(m_folder, entry);
-            const StrongProtection::KeptAside kept = StrongProtection::keepPairAside(m_folder);
+            const StrongProtection::KeptAside kept = StrongProtection::keepPairAside(m_env, m_folder);
             if (pairOpens && !kept.listMovedTo.isEmpty())
                 mergeAtNextLoad(kept.listMovedTo, entry);
             for (const QString& note : {vault.note, kept.note}) {
@@ -49,7 +49,7 @@ ListSession::Unlock ListSession::unlock(const QString& entry)
     if (!pair.opened)
         return copyOrElse(Unlock::Outcome::Wrong);
     if (state != Startup::VaultState::Absent)
-        unlocked.notes.append(StrongProtection::keepVaultAside(m_folder, unlocked.vault));
+        unlocked.notes.append(StrongProtection::keepVaultAside(m_env, m_folder, unlocked.vault));
     unlocked.outcome = Unlock::Outcome::Opened;
     return unlocked;
 }

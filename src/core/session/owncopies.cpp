@@ -25,15 +25,15 @@ QString shownName(const QString& path)
 }
 
 // Keeps the bytes at path under keptAs, as they are; the path is left.
-StorageResult keepCopyOf(const QString& path, const QString& keptAs, qint64 maxBytes)
+StorageResult keepCopyOf(const Env& env, const QString& path, const QString& keptAs, qint64 maxBytes)
 {
     QByteArray bytes;
     if (auto read = SafeWrite::readFile(path, &bytes, maxBytes); !read)
         return read;
-    return SafeWrite::replaceFile(keptAs, bytes);
+    return SafeWrite::replaceFile(env, keptAs, bytes);
 }
 
-Made makeVaultTheList(const DataFolder& folder, const Copy& copy)
+Made makeVaultTheList(const Env& env, const DataFolder& folder, const Copy& copy)
 {
     Made made;
     const Startup::VaultFound found = Startup::inspectVault(folder);
@@ -45,18 +45,18 @@ Made makeVaultTheList(const DataFolder& folder, const Copy& copy)
         return made;
     }
     if (found.state != Startup::VaultState::Absent) {
-        keptAs = found.state == Startup::VaultState::Damaged ? SyncConflicts::damagedPath(folder.vaultPath)
-                                                             : folder.vaultBackupPath(QDateTime::currentDateTime());
-        if (made.result = keepCopyOf(folder.vaultPath, keptAs, ReadBounds::kList); !made.result.inPlace)
+        keptAs = found.state == Startup::VaultState::Damaged ? SyncConflicts::damagedPath(folder.vaultPath, env.now())
+                                                             : folder.vaultBackupPath(env.now());
+        if (made.result = keepCopyOf(env, folder.vaultPath, keptAs, ReadBounds::kList); !made.result.inPlace)
             return made;
     }
     QByteArray bytes;
     if (made.result = SafeWrite::readFile(copy.path, &bytes, ReadBounds::kList); !made.result)
         return made;
-    if (made.result = SafeWrite::replaceFile(folder.vaultPath, bytes); !made.result.inPlace)
+    if (made.result = SafeWrite::replaceFile(env, folder.vaultPath, bytes); !made.result.inPlace)
         return made;
     // What it held is the list now.
-    SafeWrite::removeFile(copy.path);
+    SafeWrite::removeFile(env, copy.path);
     made.result = StorageResult::success();
     made.note = QStringLiteral("\"%1\" is your list now.").arg(shownName(copy.path));
     if (!keptAs.isEmpty())
@@ -64,11 +64,11 @@ Made makeVaultTheList(const DataFolder& folder, const Copy& copy)
     return made;
 }
 
-Made makePairTheList(const DataFolder& folder, const Copy& copy)
+Made makePairTheList(const Env& env, const DataFolder& folder, const Copy& copy)
 {
     Made made;
     // The pair in place is kept whole first, under one stamp.
-    const QStringList kept = folder.pairBackupPaths(QDateTime::currentDateTime());
+    const QStringList kept = folder.pairBackupPaths(env.now());
     QStringList keptNames;
     const struct {
         QString path;
@@ -79,7 +79,7 @@ Made makePairTheList(const DataFolder& folder, const Copy& copy)
     for (const auto& [path, keptAs, maxBytes] : current) {
         if (!QFileInfo(path).isFile())
             continue;
-        if (made.result = keepCopyOf(path, keptAs, maxBytes); !made.result.inPlace)
+        if (made.result = keepCopyOf(env, path, keptAs, maxBytes); !made.result.inPlace)
             return made;
         keptNames.append(shownName(keptAs));
     }
@@ -90,13 +90,13 @@ Made makePairTheList(const DataFolder& folder, const Copy& copy)
     if (made.result = SafeWrite::readFile(copy.passwordPath, &password, ReadBounds::kSmallFile); !made.result)
         return made;
     // Both files as one change, so that they always belong together.
-    const PairedCommit::Outcome committed = PairedCommit::commit(folder, password, list);
+    const PairedCommit::Outcome committed = PairedCommit::commit(env, folder, password, list);
     if (!committed.newPasswordInForce) {
         made.result = committed.result;
         return made;
     }
-    SafeWrite::removeFile(copy.path);
-    SafeWrite::removeFile(copy.passwordPath);
+    SafeWrite::removeFile(env, copy.path);
+    SafeWrite::removeFile(env, copy.passwordPath);
     made.result = StorageResult::success();
     made.note = QStringLiteral("\"%1\" is your list now.").arg(shownName(copy.path));
     if (!keptNames.isEmpty())
@@ -154,9 +154,9 @@ bool opens(const DataFolder& folder, const Copy& copy, const QString& entry)
     return copy.sealed ? OtherVersion::openVault(file, entry).ok : OtherVersion::openListFile(file, entry).ok;
 }
 
-Made makeItTheList(const DataFolder& folder, const Copy& copy)
+Made makeItTheList(const Env& env, const DataFolder& folder, const Copy& copy)
 {
-    return copy.sealed ? makeVaultTheList(folder, copy) : makePairTheList(folder, copy);
+    return copy.sealed ? makeVaultTheList(env, folder, copy) : makePairTheList(env, folder, copy);
 }
 
 } // namespace OwnCopies

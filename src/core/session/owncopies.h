@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filesystem/env.h"
 #include "core/filesystem/datafolder.h"
 #include "core/filesystem/storageresult.h"
 
@@ -36,6 +37,6 @@ struct Made {
 // then the copy replaces it in one step and goes. Refused, with nothing
 // changed, when the list's place holds what may not be moved (a vault of a
 // newer release, a folder, a link leading nowhere).
-Made makeItTheList(const DataFolder& folder, const Copy& copy);
+Made makeItTheList(const Env& env, const DataFolder& folder, const Copy& copy);
 
 } // namespace OwnCopies

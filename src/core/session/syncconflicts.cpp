@@ -123,11 +123,10 @@ std::optional<QString> passwordOf(const DataFolder& folder, const QString& listP
     return storedPasswordOf(folder, passwordFileOf(listPath));
 }
 
-QString damagedPath(const QString& listPath)
+QString damagedPath(const QString& listPath, const QDateTime& when)
 {
     const QFileInfo list(listPath);
-    return backupPaths({list.dir().filePath(QStringLiteral("kxplst-damaged-")), QLatin1Char('.') + list.suffix()},
-                       QDateTime::currentDateTime())
+    return backupPaths({list.dir().filePath(QStringLiteral("kxplst-damaged-")), QLatin1Char('.') + list.suffix()}, when)
         .value(0);
 }
 

@@ -41,7 +41,7 @@ std::optional<QString> passwordOf(const DataFolder& folder, const QString& listP
 
 // Where a version of the list that cannot be opened for what it is (not
 // for its password) is kept aside: "kxplst-damaged-<stamp>.vault" (or
-// ".ene"), a name never offered for merging.
-QString damagedPath(const QString& listPath);
+// ".ene"), a name never offered for merging, stamped when.
+QString damagedPath(const QString& listPath, const QDateTime& when);
 
 } // namespace SyncConflicts

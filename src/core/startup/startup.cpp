@@ -26,7 +26,7 @@ QString nameOf(const QString& path)
 // kept first, unless it is the same bytes, with the password file of that
 // moment beside it. False when it could not be kept: then nothing may
 // replace it.
-bool keepListBeforeRollForward(const DataFolder& folder, QStringList* notes)
+bool keepListBeforeRollForward(const Env& env, const DataFolder& folder, QStringList* notes)
 {
     if (!PairedCommit::listIsPending(folder) || !QFileInfo(folder.list.path).isFile())
         return true;
@@ -40,14 +40,14 @@ bool keepListBeforeRollForward(const DataFolder& folder, QStringList* notes)
     // A list that cannot be replaced stays anyway; the pending copy is read in memory.
     if (!SafeWrite::checkWritable(folder.list.path))
         return true;
-    const QStringList backups = folder.pairBackupPaths(QDateTime::currentDateTime());
+    const QStringList backups = folder.pairBackupPaths(env.now());
     const QString& listBackup = backups.at(0);
     const QString& passwordBackup = backups.at(1);
     QByteArray password;
     const bool passwordKept = QFileInfo(folder.password.path).isFile()
                               && SafeWrite::readFile(folder.password.path, &password, folder.password.maxBytes)
-                              && SafeWrite::replaceFile(passwordBackup, password);
-    if (const StorageResult kept = SafeWrite::renameNoOverwrite(folder.list.path, listBackup); !kept.inPlace) {
+                              && SafeWrite::replaceFile(env, passwordBackup, password);
+    if (const StorageResult kept = SafeWrite::renameNoOverwrite(env, folder.list.path, listBackup); !kept.inPlace) {
         if (notes)
             notes->append(QStringLiteral("The list opens from \"%1\", left by a change that was not finished. "
                                          "\"%2\" could not be kept aside as a backup, so it stays as it is.\r%3")
@@ -88,16 +88,16 @@ StorageResult unreachable(const QString& path, const QString& why)
 
 } // namespace
 
-void prepareFolder(const DataFolder& folder, QStringList* notes)
+void prepareFolder(const Env& env, const DataFolder& folder, QStringList* notes)
 {
     // Failures leave files that the reads still understand, so none of them
     // stops the start. A vault is never touched here: it is only ever taken
     // over or put aside once it was opened with the user's password.
-    if (keepListBeforeRollForward(folder, notes))
-        PairedCommit::recover(folder);
+    if (keepListBeforeRollForward(env, folder, notes))
+        PairedCommit::recover(env, folder);
     noteOddPending(folder, notes);
-    DataFiles::adoptLeftoverPlain(folder.startup, folder.startupKey);
-    DataFiles::adoptLeftoverPlain(folder.password, folder.passwordFileKey);
+    DataFiles::adoptLeftoverPlain(env, folder.startup, folder.startupKey);
+    DataFiles::adoptLeftoverPlain(env, folder.password, folder.passwordFileKey);
 }
 
 VaultFound inspectVault(const DataFolder& folder)
@@ -137,7 +137,7 @@ bool hasPair(const DataFolder& folder)
     return QFileInfo(folder.list.path).isFile() && DataFiles::readStoredPassword(folder, &stored) && !stored.isEmpty();
 }
 
-StorageResult decide(const DataFolder& folder, Path* path)
+StorageResult decide(const Env& env, const DataFolder& folder, Path* path)
 {
     for (const DataFile* file : {&folder.startup, &folder.password, &folder.list}) {
         const Reach reach = reachOf(file->shownPath);
@@ -167,7 +167,7 @@ StorageResult decide(const DataFolder& folder, Path* path)
         return step;
 
     if (DataFiles::hasFirstRunMarker(record)) {
-        if (auto step = DataFiles::writeStartupRecord(folder, DataFiles::withMarkerCleared(record)); !step)
+        if (auto step = DataFiles::writeStartupRecord(env, folder, DataFiles::withMarkerCleared(record)); !step)
             return step;
         *path = Path::FirstRun;
         return StorageResult::success();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filesystem/env.h"
 #include "core/filesystem/datafolder.h"
 #include "core/filesystem/storageresult.h"
 
@@ -21,7 +22,7 @@ enum class Path {
 // version may have left. Where the folder cannot be written, the files stay
 // and the reads make the same decisions in memory. *notes gets what the
 // user is told once the list is open: each file kept, each odd file left.
-void prepareFolder(const DataFolder& folder, QStringList* notes = nullptr);
+void prepareFolder(const Env& env, const DataFolder& folder, QStringList* notes = nullptr);
 
 // What is at the vault's place, looked at without any password.
 enum class VaultState {
@@ -49,6 +50,6 @@ bool hasPair(const DataFolder& folder);
 // else is shown, so a later start never takes the first-run path. A data
 // file that is a link leading nowhere or in a loop ends the start too,
 // named, before anything is written. Writes nothing else.
-StorageResult decide(const DataFolder& folder, Path* path);
+StorageResult decide(const Env& env, const DataFolder& folder, Path* path);
 
 } // namespace Startup

@@ -10,10 +10,10 @@
 
 namespace CsvExport {
 
-StorageResult write(const QString& path, const QList<Listing>& listings)
+StorageResult write(const Env& env, const QString& path, const QList<Listing>& listings)
 {
     const SecretBytes csv = CsvWriter::write(listings);
-    return SafeWrite::replaceFileOwnerOnly(path, csv);
+    return SafeWrite::replaceFileOwnerOnly(env, path, csv);
 }
 
 QString ownFolderHolding(const DataFolder& folder, const QString& path)

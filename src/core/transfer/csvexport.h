@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filesystem/env.h"
 #include "core/listings/listing.h"
 #include "core/filesystem/datafolder.h"
 #include "core/filesystem/storageresult.h"
@@ -15,7 +16,7 @@ namespace CsvExport {
 // by its owner only from its creation on; a link at path is replaced, never
 // followed. On a fault nothing partial is left, an existing file at path
 // stays, and the result names path.
-StorageResult write(const QString& path, const QList<Listing>& listings);
+StorageResult write(const Env& env, const QString& path, const QList<Listing>& listings);
 
 // The program's own folder that path would put the export in, or nothing:
 // the data folder, or a folder a data file's link leads to (a synced

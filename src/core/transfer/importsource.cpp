@@ -146,14 +146,14 @@ Source readFile(const QString& path)
     return source;
 }
 
-StorageResult remove(const QString& path, QString* failed)
+StorageResult remove(const Env& env, const QString& path, QString* failed)
 {
     QStringList paths;
     if (const QFileInfo info(path); info.isSymLink() && !info.canonicalFilePath().isEmpty())
         paths.append(info.canonicalFilePath());
     paths.append(path);
     for (const QString& each : paths) {
-        if (StorageResult removed = SafeWrite::removeFile(each); !removed) {
+        if (StorageResult removed = SafeWrite::removeFile(env, each); !removed) {
             *failed = each;
             return removed;
         }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+class Env;
+
 // A file picked for import, read and known by its header row; it is only
 // ever read. Its rows stay as the bytes read, walked again by the plan:
 // no row takes memory of its own.
@@ -62,6 +64,6 @@ Source readFile(const QString& path);
 // a link, the file it leads to holds them: it goes first, then the link.
 // On a failure *failed names the file that stayed (and nothing after it
 // is removed).
-StorageResult remove(const QString& path, QString* failed);
+StorageResult remove(const Env& env, const QString& path, QString* failed);
 
 } // namespace ImportSource

@@ -99,7 +99,7 @@ frm_list::frm_list(ListSession& session, ClipboardGuard* clipboard)
     : m_session(session)
     , m_clipboard(clipboard ? clipboard : new ClipboardGuard(this))
     , m_idle(new IdleWatch(this))
-    , m_options(session.folder().appDir)
+    , m_options(session.folder().appDir, session.env())
     , m_savePolicy(
           session,
           [this](ListSession::Attendance attendance) { return SaveList(m_session, *grd_password, attendance); },
@@ -312,8 +312,7 @@ void frm_list::watchTheListFile()
             return std::none_of(windows.begin(), windows.end(),
                                 [this](QWidget* window) { return window != this && window->isVisible(); });
         },
-        [this] { ConflictCopies::offer(m_session, *grd_password); },
-        m_listWatchSettle.value_or(ListWatch::kDefaultSettle), this);
+        [this] { ConflictCopies::offer(m_session, *grd_password); }, m_session.env().quietInterval(), this);
 }
 
 bool frm_list::Form_Load(ListSession::LoadReport* report)

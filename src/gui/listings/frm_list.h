@@ -76,7 +76,6 @@ public:
     // How long the folder must stay unchanged before the list watch looks
     // for another version (unset: the watch's own time). Given before the
     // window opens.
-    void setListWatchSettle(std::optional<std::chrono::milliseconds> settle) { m_listWatchSettle = settle; }
     // Whether hidden passwords wait for the master password.
     bool passwordsLocked() const { return m_passwordsLocked; }
 
@@ -187,7 +186,6 @@ private:
     OptionsStore m_options;
     SavePolicy m_savePolicy;
     ListWatch* m_listWatch = nullptr;
-    std::optional<std::chrono::milliseconds> m_listWatchSettle;
     StatusLine* m_status = nullptr;
     QString m_lastSearch; // what Find was last given
     QPointer<ScreenLockWatch> m_screenLockWatch;

@@ -62,7 +62,7 @@ void settle(ListSession& session, const Change& change, bool& busy, const QStrin
             const bool sealsCopies = change.strong && !kept.empty();
             if (sealsCopies) {
                 // One key, with a salt of its own, for every copy sealed now.
-                Busy::run(busy, [&] { key = ListSession::newVaultKey(change.newPassword); });
+                Busy::run(busy, [&] { key = session.newVaultKey(change.newPassword); });
                 reseal.session = key ? &*key : nullptr;
             }
             reseal.password = change.newPassword;

@@ -18,7 +18,7 @@ namespace {
 
 const QString kImportCaption = QStringLiteral("Import");
 
-void offerRemoval(const QString& path, qsizetype added)
+void offerRemoval(const Env& env, const QString& path, qsizetype added)
 {
     const QString shown = QDir::toNativeSeparators(path);
     if (!MsgBox::ask(QStringLiteral("%1 added to your list and saved.\r\r\"%2\" holds every password in clear. "
@@ -27,7 +27,7 @@ void offerRemoval(const QString& path, qsizetype added)
                      kImportCaption, MsgBox::Default::No))
         return;
     QString failed;
-    if (auto removed = ImportSource::remove(path, &failed); !removed)
+    if (auto removed = ImportSource::remove(env, path, &failed); !removed)
         MsgBox::show(QStringLiteral("\"%1\" could not be removed.\r%2\rPlease remove it yourself: it holds "
                                     "every password in clear.")
                          .arg(QDir::toNativeSeparators(failed), removed.error),
@@ -104,7 +104,7 @@ bool importFrom(QWidget* parent, const Target& target, const QString& path)
                      QStringLiteral("Save Failed"));
         return false;
     }
-    offerRemoval(path, toAdd.size());
+    offerRemoval(target.session.env(), path, toAdd.size());
     return true;
 }
 

@@ -89,7 +89,7 @@ bool run(QWidget* parent, ListSession& session)
     if (path.isEmpty())
         return false;
     const QString shown = QDir::toNativeSeparators(path);
-    const StorageResult written = CsvExport::write(path, session.listings());
+    const StorageResult written = CsvExport::write(session.env(), path, session.listings());
     if (!written.inPlace) {
         MsgBox::show(QStringLiteral("The list was not exported to \"%1\".\r%2").arg(shown, written.error), kCaption);
         return false;

@@ -45,11 +45,11 @@ protected:
     State nextStart()
     {
         restartFolder();
-        Startup::prepareFolder(folder());
+        Startup::prepareFolder(env, folder());
         State state;
         EXPECT_TRUE(DataFiles::readStoredPassword(folder(), &state.password));
         if (!state.password.isEmpty()) {
-            EXPECT_TRUE(ListFile::load(folder(), state.password, &state.list));
+            EXPECT_TRUE(ListFile::load(env, folder(), state.password, &state.list));
         }
         return state;
     }
@@ -78,7 +78,7 @@ protected:
     void storePair(const QString& password, const QList<Listing>& listings)
     {
         writeCiphered("kxpwfl.ene", password.toLatin1(), "sx8peu3");
-        ASSERT_TRUE(ListFile::save(folder(), listings, password));
+        ASSERT_TRUE(ListFile::save(env, folder(), listings, password));
     }
 };
 
@@ -88,11 +88,11 @@ TEST_F(CrashSafetyTest, SavingTheList)
         clearFolder();
         storePair("key", kOldList);
     };
-    auto save = [&] { ListFile::save(folder(), kNewList, u"key"); };
+    auto save = [&] { ListFile::save(env, folder(), kNewList, u"key"); };
     prepare();
-    const QStringList taken = FaultInjection::stepsOf(save);
+    const QStringList taken = FaultInjection::stepsOf(env, save);
     const int listInPlace = stepNumber(taken, "rename kxplst.ene");
-    const int steps = FaultInjection::killAfterEachStep(prepare, save, [&](const Attempt& run) {
+    const int steps = FaultInjection::killAfterEachStep(env, prepare, save, [&](const Attempt& run) {
         const State state = nextStart();
         EXPECT_EQ(state.list, padded(run.faulted && run.step < listInPlace ? kOldList : kNewList)) << run.step;
         expectNoPlainFile(run);
@@ -113,12 +113,12 @@ TEST_F(CrashSafetyTest, SavingWhileAChangedPasswordWaitsForItsList)
         ListFile::serialize(kOldList, &plain);
         writeCiphered("kxplst-pending.ene", plain.bytes(), "new");
     };
-    auto save = [&] { ListFile::save(folder(), kNewList, u"new"); };
+    auto save = [&] { ListFile::save(env, folder(), kNewList, u"new"); };
     unfinishedChange();
-    const QStringList taken = FaultInjection::stepsOf(save);
+    const QStringList taken = FaultInjection::stepsOf(env, save);
     const int pendingHasNew = stepNumber(taken, "rename kxplst-pending.ene");
     const int pendingInPlace = stepNumber(taken, "rename kxplst.ene");
-    const int steps = FaultInjection::killAfterEachStep(unfinishedChange, save, [&](const Attempt& run) {
+    const int steps = FaultInjection::killAfterEachStep(env, unfinishedChange, save, [&](const Attempt& run) {
         const State state = nextStart();
         EXPECT_EQ(state.password, QStringLiteral("new"));
         // Once the pending list has the new listings, nothing may bring back the old.
@@ -140,11 +140,11 @@ TEST_F(CrashSafetyTest, RewritingTheFirstRunMarker)
     };
     auto decide = [&] {
         Startup::Path path;
-        Startup::decide(folder(), &path);
+        Startup::decide(env, folder(), &path);
     };
     prepare();
-    const int markerInPlace = stepNumber(FaultInjection::stepsOf(decide), "rename kxinit.ene");
-    FaultInjection::killAfterEachStep(prepare, decide, [&](const Attempt& run) {
+    const int markerInPlace = stepNumber(FaultInjection::stepsOf(env, decide), "rename kxinit.ene");
+    FaultInjection::killAfterEachStep(env, prepare, decide, [&](const Attempt& run) {
         QString record;
         ASSERT_TRUE(DataFiles::readStartupRecord(folder(), &record));
         EXPECT_EQ(record,
@@ -158,11 +158,12 @@ TEST_F(CrashSafetyTest, SettingUpOverAnEarlierList)
 {
     const QByteArray earlier = CipherBytes(QByteArray(330, 'e'), "earlier");
     FaultInjection::killAfterEachStep(
+        env,
         [&] {
             clearFolder();
             writeFile("kxplst.ene", earlier);
         },
-        [&] { SetupStore::commit(folder(), "fresh"); },
+        [&] { SetupStore::commit(env, folder(), "fresh"); },
         [&](const Attempt& run) {
             // The earlier list survives whole, in place or as a backup.
             bool kept = false;
@@ -181,11 +182,12 @@ TEST_F(CrashSafetyTest, SettingUpAdoptsAPlainListOfAnEarlierVersion)
     SecretBytes plain;
     ListFile::serialize(kOldList, &plain);
     FaultInjection::killAfterEachStep(
+        env,
         [&] {
             clearFolder();
             writeFile("kxplst.end", plain.bytes());
         },
-        [&] { SetupStore::commit(folder(), "fresh"); },
+        [&] { SetupStore::commit(env, folder(), "fresh"); },
         [&](const Attempt& run) {
             const State state = nextStart();
             if (state.password.isEmpty()) {
@@ -205,12 +207,12 @@ TEST_F(CrashSafetyTest, ChangingTheMasterPassword)
         clearFolder();
         storePair("oldpass", kOldList);
     };
-    auto change = [&] { PasswordChange::commit(folder(), "newpass", kNewList); };
+    auto change = [&] { PasswordChange::commit(env, folder(), "newpass", kNewList); };
     prepare();
-    const QStringList taken = FaultInjection::stepsOf(change);
+    const QStringList taken = FaultInjection::stepsOf(env, change);
     // The new password file in place decides: the pending list is then rolled forward.
     const int passwordInPlace = stepNumber(taken, "rename kxpwfl.ene");
-    const int steps = FaultInjection::killAfterEachStep(prepare, change, [&](const Attempt& run) {
+    const int steps = FaultInjection::killAfterEachStep(env, prepare, change, [&](const Attempt& run) {
         const State state = nextStart();
         const bool changed = !run.faulted || run.step >= passwordInPlace;
         EXPECT_EQ(state.password, changed ? "newpass" : "oldpass") << run.step;
@@ -227,7 +229,7 @@ TEST_F(CrashSafetyTest, RecoveringFromAnUnfinishedChange)
     clearFolder();
     storePair("oldpass", kOldList);
     const QStringList changeSteps =
-        FaultInjection::stepsOf([&] { PasswordChange::commit(folder(), "newpass", kNewList); });
+        FaultInjection::stepsOf(env, [&] { PasswordChange::commit(env, folder(), "newpass", kNewList); });
     const int passwordInPlace = stepNumber(changeSteps, "rename kxpwfl.ene");
     for (int changeStep = 1; changeStep <= changeSteps.size(); ++changeStep) {
         QByteArray listBefore;
@@ -235,20 +237,20 @@ TEST_F(CrashSafetyTest, RecoveringFromAnUnfinishedChange)
             clearFolder();
             storePair("oldpass", kOldList);
             int reached = 0;
-            SafeWrite::setStepHookForTesting([&](SafeWrite::Step, const QString&) {
+            env.faults().stepHook = [&](SafeWrite::Step, const QString&) {
                 if (++reached == changeStep)
                     throw changeStep;
-            });
+            };
             try {
-                PasswordChange::commit(folder(), "newpass", kNewList);
+                PasswordChange::commit(env, folder(), "newpass", kNewList);
             } catch (int) {
             }
-            SafeWrite::setStepHookForTesting({});
+            env.faults().stepHook = {};
             listBefore = readFile("kxplst.ene");
         };
         const bool changed = changeStep >= passwordInPlace;
         FaultInjection::killAfterEachStep(
-            unfinished, [&] { Startup::prepareFolder(folder()); },
+            env, unfinished, [&] { Startup::prepareFolder(env, folder()); },
             [&](const Attempt& run) {
                 const State state = nextStart();
                 EXPECT_EQ(state.password, changed ? "newpass" : "oldpass") << changeStep << "/" << run.step;
@@ -270,10 +272,10 @@ TEST_F(CrashSafetyTest, RollingAStrayPendingListForwardKeepsTheListItReplaces)
         listBefore = readFile("kxplst.ene");
         writeCiphered("kxplst-pending.ene", QByteArray(50, 'g'), "key");
     };
-    auto start = [&] { Startup::prepareFolder(folder()); };
+    auto start = [&] { Startup::prepareFolder(env, folder()); };
     prepare();
-    const QStringList taken = FaultInjection::stepsOf(start);
-    const int steps = FaultInjection::killAfterEachStep(prepare, start, [&](const Attempt& run) {
+    const QStringList taken = FaultInjection::stepsOf(env, start);
+    const int steps = FaultInjection::killAfterEachStep(env, prepare, start, [&](const Attempt& run) {
         const State state = nextStart();
         EXPECT_TRUE(state.list.isEmpty()) << "the pending list is current, step " << run.step;
         expectPairAndKept({listBefore}, run.step);
@@ -295,6 +297,7 @@ TEST_F(CrashSafetyTest, TakingOverPlainFilesOfAnEarlierVersion)
     SecretBytes plainList;
     ListFile::serialize(kNewList, &plainList);
     FaultInjection::killAfterEachStep(
+        env,
         [&] {
             clearFolder();
             writeCiphered("kxinit.ene", "VELLA1nty-OLD", "hmut58qkze");
@@ -304,9 +307,9 @@ TEST_F(CrashSafetyTest, TakingOverPlainFilesOfAnEarlierVersion)
             writeFile("kxplst.end", plainList.bytes());
         },
         [&] {
-            Startup::prepareFolder(folder());
+            Startup::prepareFolder(env, folder());
             QList<Listing> listings;
-            ListFile::load(folder(), u"newpass", &listings);
+            ListFile::load(env, folder(), u"newpass", &listings);
         },
         [&](const Attempt& run) {
             const State state = nextStart();

@@ -17,7 +17,7 @@ protected:
     }
     PairedCommit::Outcome commitNewPair()
     {
-        return PairedCommit::commit(folder(), CipherBytes("new", "sx8peu3"), CipherBytes("new list", "new"));
+        return PairedCommit::commit(env, folder(), CipherBytes("new", "sx8peu3"), CipherBytes("new list", "new"));
     }
     // The password in force and the list as the next start reads them.
     std::pair<QByteArray, QByteArray> pairInForce()
@@ -34,7 +34,7 @@ protected:
 TEST_F(PairedCommitTest, ReplacesBothFilesThroughPendingCopies)
 {
     oldPair();
-    const QStringList steps = FaultInjection::stepsOf([&] { EXPECT_TRUE(commitNewPair().result.ok); });
+    const QStringList steps = FaultInjection::stepsOf(env, [&] { EXPECT_TRUE(commitNewPair().result.ok); });
     const QString sync = "sync " + dir.path();
     EXPECT_EQ(steps,
               (QStringList {"write kxpwfl-pending.ene", "rename kxpwfl-pending.ene", sync, "write kxplst-pending.ene",
@@ -47,7 +47,7 @@ TEST_F(PairedCommitTest, AFailureBeforeThePasswordIsInPlaceKeepsTheOldPair)
 {
     QList<PairedCommit::Outcome> outcomes;
     const int steps = FaultInjection::failAtEachStep(
-        [&] { oldPair(); }, [&] { outcomes.append(commitNewPair()); },
+        env, [&] { oldPair(); }, [&] { outcomes.append(commitNewPair()); },
         [&](const FaultInjection::Attempt& run) {
             const PairedCommit::Outcome& outcome = outcomes.last();
             EXPECT_EQ(outcome.result.ok, !run.faulted) << run.step;
@@ -105,7 +105,7 @@ TEST_F(PairedCommitTest, RecoveryFinishesOrUndoesAnUnfinishedChange)
             if (!c.listPending && c.passwordRenamed)
                 writeCiphered("kxplst.ene", "new list", "new");
             setWritable({}, !readOnlyFolder);
-            const StorageResult recovered = PairedCommit::recover(folder());
+            const StorageResult recovered = PairedCommit::recover(env, folder());
             // Read-only: the same decision, made in memory.
             EXPECT_EQ(pairInForce(), c.inForce) << c.passwordPending << c.listPending << readOnlyFolder;
             setWritable({}, true);

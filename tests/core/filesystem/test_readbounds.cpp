@@ -117,43 +117,43 @@ TEST_F(ReadBoundsTest, EachKindOfFileTooLargeIsRefusedWithoutBeingRead)
     } cases[] = {
         {"the vault, at start", "kxplst.vault", [] {},
          [this] {
-             Startup::prepareFolder(folder());
+             Startup::prepareFolder(env, folder());
              Startup::Path path;
-             return Startup::decide(folder(), &path).error;
+             return Startup::decide(env, folder(), &path).error;
          },
          QStringLiteral("The sealed list \"%1\" cannot be read: it is too large to open (30 GB; at most 256 MB).\r"
                         "Nothing was changed.")
              .arg(shown("kxplst.vault"))},
         {"the start-up record", "kxinit.ene", [this] { writeCiphered("kxpwfl.ene", "Mk1", "sx8peu3"); },
          [this] {
-             Startup::prepareFolder(folder());
+             Startup::prepareFolder(env, folder());
              Startup::Path path;
-             return Startup::decide(folder(), &path).error;
+             return Startup::decide(env, folder(), &path).error;
          },
          QStringLiteral("\"%1\" is too large to open (30 GB; at most 512 bytes).").arg(shown("kxinit.ene"))},
         {"the password file", "kxpwfl.ene",
          [this] { writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze"); },
          [this] {
-             Startup::prepareFolder(folder());
+             Startup::prepareFolder(env, folder());
              Startup::Path path;
-             return Startup::decide(folder(), &path).error;
+             return Startup::decide(env, folder(), &path).error;
          },
          QStringLiteral("\"%1\" is too large to open (30 GB; at most 512 bytes).").arg(shown("kxpwfl.ene"))},
         {"the list file", "kxplst.ene", [this] { writeCiphered("kxpwfl.ene", "Mk1", "sx8peu3"); },
          [this] {
              QList<Listing> listings;
-             return ListFile::load(folder(), u"Mk1", &listings).error;
+             return ListFile::load(env, folder(), u"Mk1", &listings).error;
          },
          QStringLiteral("\"%1\" is too large to open (30 GB; at most 256 MB).").arg(shown("kxplst.ene"))},
         {"a plain list an earlier version left", "kxplst.end", [] {},
          [this] {
              QList<Listing> listings;
-             return ListFile::load(folder(), u"Mk1", &listings).error;
+             return ListFile::load(env, folder(), u"Mk1", &listings).error;
          },
          QStringLiteral("\"%1\" is too large to open (30 GB; at most 256 MB).").arg(shown("kxplst.end"))},
         {"a conflict copy", copy, [] {},
          [this, copy] {
-             ListSession session(folder());
+             ListSession session(folder(), {}, env);
              session.useKeyForTesting(QStringLiteral("Mk1"));
              bool opened = true;
              const ListSession::Merged merged = session.mergeFile(path(copy), std::nullopt, &opened);
@@ -214,7 +214,7 @@ TEST_F(ReadBoundsTest, AFailedAllocationOnTheWayIsToldAsTooLarge)
         const QString before = stateOf("kxplst.ene");
         const std::optional<QString> told = SparseFiles::runCapped(c.margin, [this] {
             QList<Listing> listings;
-            const StorageResult loaded = ListFile::load(folder(), u"Mk1", &listings);
+            const StorageResult loaded = ListFile::load(env, folder(), u"Mk1", &listings);
             return loaded.tooLarge == StorageResult::TooLarge::NoMemory ? loaded.error
                                                                         : QStringLiteral("read: ") + loaded.error;
         });

@@ -48,7 +48,7 @@ TEST(WriteAll, ReportsWhetherEveryByteWasWritten)
     const Case cases[] = {{1000, 1000, true}, {1000, 7, true}, {999, 1000, false}, {0, 10, false}, {500, 3, false}};
     for (const auto& c : cases) {
         FailingDevice device(c.capacity, c.chunk);
-        EXPECT_EQ(SafeWrite::writeAll(device, data), c.complete) << c.capacity << "/" << c.chunk;
+        EXPECT_EQ(SafeWrite::writeAll(Env(), device, data), c.complete) << c.capacity << "/" << c.chunk;
         EXPECT_EQ(device.received, data.left(c.capacity));
     }
 }
@@ -58,7 +58,7 @@ class ReplaceFileTest : public TempAppDirTest { };
 TEST_F(ReplaceFileTest, ReplacesWholeWithNoStaleBytes)
 {
     writeFile("kxplst.ene", QByteArray(500, 'o'));
-    ASSERT_TRUE(SafeWrite::replaceFile(path("kxplst.ene"), "short"));
+    ASSERT_TRUE(SafeWrite::replaceFile(env, path("kxplst.ene"), "short"));
     EXPECT_EQ(readFile("kxplst.ene"), QByteArray("short"));
 }
 
@@ -66,8 +66,8 @@ TEST_F(ReplaceFileTest, ShortWriteKeepsTheOldFileAndNamesTheFault)
 {
     writeFile("kxplst.ene", "the last good list");
     // As on a full disk: the system takes fewer bytes than offered.
-    SafeWrite::setWriteBudgetForTesting(10);
-    const StorageResult result = SafeWrite::replaceFile(path("kxplst.ene"), QByteArray(1000, 'n'));
+    env.faults().writeBudget = 10;
+    const StorageResult result = SafeWrite::replaceFile(env, path("kxplst.ene"), QByteArray(1000, 'n'));
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains("kxplst.ene")) << qPrintable(result.error);
     EXPECT_EQ(readFile("kxplst.ene"), QByteArray("the last good list"));
@@ -76,7 +76,7 @@ TEST_F(ReplaceFileTest, ShortWriteKeepsTheOldFileAndNamesTheFault)
 
 TEST_F(ReplaceFileTest, UnwritableFolderIsAFaultNamingTheFile)
 {
-    const StorageResult result = SafeWrite::replaceFile(path("no-such-folder/kxplst.ene"), "x");
+    const StorageResult result = SafeWrite::replaceFile(env, path("no-such-folder/kxplst.ene"), "x");
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains("kxplst.ene")) << qPrintable(result.error);
 }
@@ -84,19 +84,20 @@ TEST_F(ReplaceFileTest, UnwritableFolderIsAFaultNamingTheFile)
 TEST_F(ReplaceFileTest, EveryStepIsNamedAndEndsWithAFolderSync)
 {
     writeFile("kxplst.ene", "old");
-    const QStringList steps = FaultInjection::stepsOf([&] { SafeWrite::replaceFile(path("kxplst.ene"), "new"); });
+    const QStringList steps =
+        FaultInjection::stepsOf(env, [&] { SafeWrite::replaceFile(env, path("kxplst.ene"), "new"); });
     EXPECT_EQ(steps, (QStringList {"write kxplst.ene", "rename kxplst.ene", "sync " + dir.path()}));
-    EXPECT_EQ(FaultInjection::stepsOf([&] { SafeWrite::removeFile(path("kxplst.ene")); }),
+    EXPECT_EQ(FaultInjection::stepsOf(env, [&] { SafeWrite::removeFile(env, path("kxplst.ene")); }),
               (QStringList {"remove kxplst.ene", "sync " + dir.path()}));
 }
 
 TEST_F(ReplaceFileTest, AFailureAtAnyStepLeavesTheOldFileOrTheNewOne)
 {
     const int steps = FaultInjection::failAtEachStep(
-        [&] { writeFile("kxplst.ene", "the last good list"); },
+        env, [&] { writeFile("kxplst.ene", "the last good list"); },
         [&] {
-            const StorageResult result = SafeWrite::replaceFile(path("kxplst.ene"), "the new list");
-            EXPECT_EQ(result.ok, !SafeWrite::failingStepFiredForTesting());
+            const StorageResult result = SafeWrite::replaceFile(env, path("kxplst.ene"), "the new list");
+            EXPECT_EQ(result.ok, !env.faults().fired());
             if (!result.ok) {
                 EXPECT_TRUE(result.error.contains(dir.path())) << qPrintable(result.error);
             }
@@ -112,7 +113,7 @@ TEST_F(ReplaceFileTest, AFailureAtAnyStepLeavesTheOldFileOrTheNewOne)
 
 TEST_F(ReplaceFileTest, NewFilesAreForTheirOwnerOnly)
 {
-    ASSERT_TRUE(SafeWrite::replaceFile(path("kxpwfl.ene"), "secret"));
+    ASSERT_TRUE(SafeWrite::replaceFile(env, path("kxpwfl.ene"), "secret"));
     const auto permissions = QFile::permissions(path("kxpwfl.ene"));
     EXPECT_EQ(permissions & 0x7000, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(permissions & 0x0077, 0) << "nothing for the group or others";
@@ -123,8 +124,8 @@ TEST_F(ReplaceFileTest, ReadOnlyByModeIsNeverChangedEvenByRoot)
     writeFile("kxplst.ene", "kept");
     writeFile("other", "x");
     setWritable("kxplst.ene", false);
-    for (const auto& result : {SafeWrite::replaceFile(path("kxplst.ene"), "new"),
-                               SafeWrite::renameOver(path("other"), path("kxplst.ene"))}) {
+    for (const auto& result : {SafeWrite::replaceFile(env, path("kxplst.ene"), "new"),
+                               SafeWrite::renameOver(env, path("other"), path("kxplst.ene"))}) {
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.error.contains("kxplst.ene") && result.error.contains("read-only"))
             << qPrintable(result.error);
@@ -134,8 +135,9 @@ TEST_F(ReplaceFileTest, ReadOnlyByModeIsNeverChangedEvenByRoot)
 
     setWritable("kxplst.ene", true);
     setWritable({}, false);
-    for (const auto& result : {SafeWrite::replaceFile(path("new.ene"), "new"), SafeWrite::removeFile(path("other")),
-                               SafeWrite::replaceFile(path("kxplst.ene"), "new")}) {
+    for (const auto& result :
+         {SafeWrite::replaceFile(env, path("new.ene"), "new"), SafeWrite::removeFile(env, path("other")),
+          SafeWrite::replaceFile(env, path("kxplst.ene"), "new")}) {
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.error.contains("read-only")) << qPrintable(result.error);
     }
@@ -148,7 +150,7 @@ TEST_F(ReplaceFileTest, RenameOverReplacesTheTarget)
 {
     writeFile("a", "A");
     writeFile("b", "B");
-    ASSERT_TRUE(SafeWrite::renameOver(path("a"), path("b")));
+    ASSERT_TRUE(SafeWrite::renameOver(env, path("a"), path("b")));
     EXPECT_EQ(files(), QStringList {"b"});
     EXPECT_EQ(readFile("b"), QByteArray("A"));
 }
@@ -157,7 +159,7 @@ TEST_F(ReplaceFileTest, RenameNeverOverwrites)
 {
     writeFile("a", "A");
     writeFile("b", "B");
-    EXPECT_FALSE(SafeWrite::renameNoOverwrite(path("a"), path("b")).ok);
+    EXPECT_FALSE(SafeWrite::renameNoOverwrite(env, path("a"), path("b")).ok);
     EXPECT_EQ(readFile("b"), QByteArray("B"));
     EXPECT_EQ(readFile("a"), QByteArray("A"));
 }

@@ -73,7 +73,7 @@ TEST_F(DataFilesTest, StoredPasswordReadsTheSameInEveryLayoutAndOnlyReads)
         writeCiphered("kxpwfl.ene", c.plain, "sx8peu3");
         const auto before = snapshot();
         QString stored;
-        EXPECT_TRUE(FaultInjection::stepsOf([&] { stored = storedPassword(); }).isEmpty());
+        EXPECT_TRUE(FaultInjection::stepsOf(env, [&] { stored = storedPassword(); }).isEmpty());
         EXPECT_EQ(stored, c.stored) << c.plain.constData();
         EXPECT_EQ(snapshot(), before) << "a read leaves the folder as it was";
     }
@@ -148,7 +148,7 @@ TEST_F(DataFilesTest, SymbolicLinksAreFollowedAndStayLinks)
     EXPECT_EQ(folder().list.path, path("elsewhere/list.bin"));
     EXPECT_EQ(storedPassword(), QStringLiteral("linked"));
 
-    ASSERT_TRUE(DataFiles::writePlain(folder().password, "relinked", "sx8peu3"));
+    ASSERT_TRUE(DataFiles::writePlain(env, folder().password, "relinked", "sx8peu3"));
     EXPECT_TRUE(QFileInfo(path("kxpwfl.ene")).isSymLink());
     EXPECT_EQ(readDeciphered("elsewhere/pw.bin", "sx8peu3"), QByteArray("relinked"));
 }
@@ -169,7 +169,7 @@ TEST_F(DataFilesTest, LeftoverPlainFilesAreTakenOver)
             if (withCipheredTwin)
                 writeCiphered(name + ".ene", "older", "key");
             QString backup;
-            ASSERT_TRUE(DataFiles::adoptLeftoverPlain(file, "key", &backup));
+            ASSERT_TRUE(DataFiles::adoptLeftoverPlain(env, file, "key", &backup));
             EXPECT_EQ(readDeciphered(name + ".ene", "key"), QByteArray("plain and newest"));
             EXPECT_FALSE(exists(name + ".end"));
             const QStringList names = files();
@@ -189,7 +189,7 @@ TEST_F(DataFilesTest, LeftoverPlainFileInAReadOnlyFolderIsReadWhereItIs)
     writeFile("kxpwfl.end", "plainpw");
     writeCiphered("kxpwfl.ene", "older", "sx8peu3");
     setWritable({}, false);
-    EXPECT_FALSE(DataFiles::adoptLeftoverPlain(folder().password, "sx8peu3").ok);
+    EXPECT_FALSE(DataFiles::adoptLeftoverPlain(env, folder().password, "sx8peu3").ok);
     EXPECT_EQ(storedPassword(), QStringLiteral("plainpw"));
     setWritable({}, true);
     EXPECT_EQ(files(), (QStringList {"kxpwfl.end", "kxpwfl.ene"}));
@@ -199,7 +199,7 @@ TEST_F(DataFilesTest, AFolderNamedLikeAPlainFileIsNoPlainFile)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("kxpwfl.end"));
     writeCiphered("kxpwfl.ene", "pw", "sx8peu3");
-    ASSERT_TRUE(DataFiles::adoptLeftoverPlain(folder().password, "sx8peu3"));
+    ASSERT_TRUE(DataFiles::adoptLeftoverPlain(env, folder().password, "sx8peu3"));
     EXPECT_EQ(storedPassword(), QStringLiteral("pw"));
 }
 

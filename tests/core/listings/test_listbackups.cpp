@@ -23,7 +23,7 @@ protected:
     void writeVault(const QString& name, const QList<Listing>& listings, const QByteArray& password) const
     {
         QByteArray file;
-        ASSERT_TRUE(VaultList::seal(listings, sessionFor(password), &file));
+        ASSERT_TRUE(VaultList::seal(env, listings, sessionFor(password), &file));
         writeFile(name, file);
     }
 
@@ -178,7 +178,7 @@ TEST_F(ListBackupsTest, KeepsTheOpenListInTheFormatInForce)
     writeCiphered("kxpwfl.ene", QByteArray("Now1").leftJustified(25, ' '), "sx8peu3");
     const QByteArray passwordFile = readFile("kxpwfl.ene");
 
-    ListBackups::Kept kept = ListBackups::keep(folder(), twoListings, u"Now1", Vault::Session {}, when);
+    ListBackups::Kept kept = ListBackups::keep(env, folder(), twoListings, u"Now1", Vault::Session {}, when);
     ASSERT_TRUE(kept.result) << qPrintable(kept.result.error);
     EXPECT_EQ(QFileInfo(kept.path).fileName(), "kxplst-backup-20250101-100001.ene");
     EXPECT_EQ(QFileInfo(kept.passwordPath).fileName(), "kxpwfl-backup-20250101-100001.ene");
@@ -190,7 +190,7 @@ TEST_F(ListBackupsTest, KeepsTheOpenListInTheFormatInForce)
     EXPECT_EQ(ListBackups::readWithKeptPassword(found[0]).listings, twoListings);
 
     const Vault::Session session = sessionFor("Strong1");
-    kept = ListBackups::keep(folder(), twoListings, {}, session, when);
+    kept = ListBackups::keep(env, folder(), twoListings, {}, session, when);
     ASSERT_TRUE(kept.result) << qPrintable(kept.result.error);
     EXPECT_EQ(QFileInfo(kept.path).fileName(), "kxplst-backup-20250101-100002.vault");
     EXPECT_TRUE(kept.passwordPath.isEmpty());
@@ -206,7 +206,7 @@ TEST_F(ListBackupsTest, NothingIsKeptInAReadOnlyFolder)
     const auto before = snapshot();
     setWritable({}, false);
     const ListBackups::Kept kept =
-        ListBackups::keep(folder(), twoListings, u"Now1", Vault::Session {}, QDateTime::currentDateTime());
+        ListBackups::keep(env, folder(), twoListings, u"Now1", Vault::Session {}, QDateTime::currentDateTime());
     setWritable({}, true);
     EXPECT_FALSE(kept.result);
     EXPECT_TRUE(kept.path.isEmpty());

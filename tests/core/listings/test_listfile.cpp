@@ -129,13 +129,13 @@ protected:
     QList<Listing> load(const QString& key, ListFile::LoadReport* report = nullptr)
     {
         QList<Listing> listings;
-        const StorageResult result = ListFile::load(folder(), key, &listings, report);
+        const StorageResult result = ListFile::load(env, folder(), key, &listings, report);
         EXPECT_TRUE(result.ok) << qPrintable(result.error);
         return listings;
     }
     void save(const QList<Listing>& listings, const QString& key)
     {
-        const StorageResult result = ListFile::save(folder(), listings, key);
+        const StorageResult result = ListFile::save(env, folder(), listings, key);
         EXPECT_TRUE(result.ok) << qPrintable(result.error);
     }
 };
@@ -151,7 +151,7 @@ TEST_F(ListFileTest, LoadOnlyReads)
     const QByteArray ciphered = CipherBytes(record("www.a.com", "ann", "pw1") + record("prog", "bob", "pw2"), "Mk1");
     writeFile("kxplst.ene", ciphered);
     QList<Listing> listings;
-    EXPECT_TRUE(FaultInjection::stepsOf([&] { listings = load("Mk1"); }).isEmpty());
+    EXPECT_TRUE(FaultInjection::stepsOf(env, [&] { listings = load("Mk1"); }).isEmpty());
     ASSERT_EQ(listings.size(), 2);
     EXPECT_EQ(listings[1].user, QString("bob").leftJustified(20));
     EXPECT_EQ(files(), QStringList {"kxplst.ene"});
@@ -219,9 +219,9 @@ TEST_F(ListFileTest, FailedSaveKeepsTheLastGoodFile)
     writeFile("kxplst.ene", good);
     QList<Listing> many(100, Listing {"www.lost.com", "u", "p"});
     for (const qint64 budget : {qint64(0), qint64(5000), qint64(11000 - 1)}) {
-        SafeWrite::setWriteBudgetForTesting(budget);
-        const StorageResult result = ListFile::save(folder(), many, u"key");
-        SafeWrite::setWriteBudgetForTesting(-1);
+        env.faults().writeBudget = budget;
+        const StorageResult result = ListFile::save(env, folder(), many, u"key");
+        env.faults().writeBudget = -1;
         EXPECT_FALSE(result.ok) << budget;
         EXPECT_TRUE(result.error.contains("kxplst")) << qPrintable(result.error);
         EXPECT_EQ(files(), QStringList {"kxplst.ene"}) << budget;
@@ -234,7 +234,7 @@ TEST_F(ListFileTest, ReadOnlyListIsNeverReplaced)
     const QByteArray good = CipherBytes(record("www.keep.me", "u", "p"), "key");
     writeFile("kxplst.ene", good);
     setWritable("kxplst.ene", false);
-    const StorageResult result = ListFile::save(folder(), {{"www.new.com", "u", "p"}}, u"key");
+    const StorageResult result = ListFile::save(env, folder(), {{"www.new.com", "u", "p"}}, u"key");
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains("kxplst.ene") && result.error.contains("read-only")) << qPrintable(result.error);
     EXPECT_EQ(files(), QStringList {"kxplst.ene"});

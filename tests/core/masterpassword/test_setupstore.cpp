@@ -12,7 +12,7 @@ class SetupStoreTest : public TempAppDirTest {
 protected:
     QString commit(const QString& password)
     {
-        const SetupStore::Outcome outcome = SetupStore::commit(folder(), password);
+        const SetupStore::Outcome outcome = SetupStore::commit(env, folder(), password);
         EXPECT_TRUE(outcome.result.ok) << qPrintable(outcome.result.error);
         EXPECT_TRUE(outcome.passwordInForce);
         return outcome.backupPath;
@@ -59,11 +59,12 @@ TEST_F(SetupStoreTest, AFailedSetUpKeepsTheEarlierListAndWritesNoPassword)
 {
     const QByteArray plain = QByteArray("www.site").leftJustified(110, ' ');
     FaultInjection::failAtEachStep(
+        env,
         [&] {
             clearFolder();
             writeFile("kxplst.end", plain);
         },
-        [&] { SetupStore::commit(folder(), "newpass"); },
+        [&] { SetupStore::commit(env, folder(), "newpass"); },
         [&](const FaultInjection::Attempt& run) {
             if (exists("kxpwfl.ene")) {
                 // The change took effect: the plain list is in it.
@@ -83,7 +84,7 @@ TEST_F(SetupStoreTest, ReadOnlyFilesRefuseBeforeAnythingIsWritten)
     writeFile("kxplst.ene", CipherBytes(QByteArray(110, 'x'), "old"));
     setWritable("kxplst.ene", false);
     const auto before = snapshot();
-    const SetupStore::Outcome outcome = SetupStore::commit(folder(), "newpass");
+    const SetupStore::Outcome outcome = SetupStore::commit(env, folder(), "newpass");
     EXPECT_FALSE(outcome.passwordInForce);
     EXPECT_TRUE(outcome.result.error.contains("kxplst.ene")) << qPrintable(outcome.result.error);
     EXPECT_EQ(snapshot(), before) << "not even a backup";

@@ -23,12 +23,7 @@ protected:
     {
         TempAppDirTest::SetUp();
         // Vaults in tests are sealed with libsodium's cheapest parameters.
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
-    }
-    void TearDown() override
-    {
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
-        TempAppDirTest::TearDown();
+        env.setNewVaultParams(Vault::minimumParams());
     }
 
     // The described pair under password, as a folder has it before strong
@@ -37,12 +32,12 @@ protected:
     {
         writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze");
         writeCiphered("kxpwfl.ene", password.toLatin1(), "sx8peu3");
-        ASSERT_TRUE(ListFile::save(folder(), listings, password));
+        ASSERT_TRUE(ListFile::save(env, folder(), listings, password));
     }
     Vault::Session turnOn(const QString& password, const QList<Listing>& listings)
     {
         Vault::Session session;
-        const StrongProtection::TurnedOn turned = StrongProtection::turnOn(folder(), password, listings, &session);
+        const StrongProtection::TurnedOn turned = StrongProtection::turnOn(env, folder(), password, listings, &session);
         EXPECT_TRUE(turned.on && turned.result.ok) << qPrintable(turned.result.error);
         return session;
     }
@@ -50,17 +45,17 @@ protected:
     std::optional<QList<Listing>> openWith(const QString& password)
     {
         restartFolder();
-        Startup::prepareFolder(folder());
+        Startup::prepareFolder(env, folder());
         QList<Listing> listings;
         // As the unlock dialog does: the vault first, then the pair; the
         // one that opens is the list, the other is kept aside.
         const Startup::VaultFound vault = Startup::inspectVault(folder());
         if (vault.state == Startup::VaultState::Sealed) {
             Vault::Session session;
-            const StrongProtection::Unlocked unlocked = StrongProtection::unlock(folder(), password, &session);
+            const StrongProtection::Unlocked unlocked = StrongProtection::unlock(env, folder(), password, &session);
             EXPECT_TRUE(unlocked.result.ok) << qPrintable(unlocked.result.error);
             if (unlocked.opened) {
-                StrongProtection::keepPairAside(folder());
+                StrongProtection::keepPairAside(env, folder());
                 EXPECT_TRUE(VaultList::load(folder(), session, &listings));
                 // As the list file would hold them: a sealed list keeps
                 // the values as typed, without pad spaces.
@@ -74,8 +69,8 @@ protected:
         if (stored.isEmpty() || stored != password)
             return std::nullopt;
         if (vault.state != Startup::VaultState::Absent)
-            StrongProtection::keepVaultAside(folder(), vault);
-        EXPECT_TRUE(ListFile::load(folder(), password, &listings));
+            StrongProtection::keepVaultAside(env, folder(), vault);
+        EXPECT_TRUE(ListFile::load(env, folder(), password, &listings));
         return listings;
     }
 };
@@ -108,7 +103,7 @@ TEST_F(StrongProtectionTest, ASavedVaultOpensAfterARestart)
     describedPair("old", listingsOf(1));
     const Vault::Session session = turnOn("newpass", listingsOf(1));
     const QByteArray first = readFile("kxplst.vault");
-    ASSERT_TRUE(VaultList::save(folder(), session, listingsOf(5)));
+    ASSERT_TRUE(VaultList::save(env, folder(), session, listingsOf(5)));
     EXPECT_NE(readFile("kxplst.vault").mid(47, 24), first.mid(47, 24)) << "every save takes a fresh nonce";
     EXPECT_EQ(readFile("kxplst.vault").mid(31, 16), first.mid(31, 16)) << "and keeps the salt";
     EXPECT_EQ(openWith("newpass"), padded(listingsOf(5)));
@@ -123,7 +118,7 @@ TEST_F(StrongProtectionTest, WrongPasswordsAndEveryFlippedByteAreRefusedAndChang
                                  QStringLiteral(""), QStringLiteral("old")}) {
         const auto before = snapshot();
         Vault::Session session;
-        const StrongProtection::Unlocked unlocked = StrongProtection::unlock(folder(), wrong, &session);
+        const StrongProtection::Unlocked unlocked = StrongProtection::unlock(env, folder(), wrong, &session);
         EXPECT_TRUE(unlocked.result.ok);
         EXPECT_FALSE(unlocked.opened) << qPrintable(wrong);
         EXPECT_FALSE(session.isOpen());
@@ -135,7 +130,7 @@ TEST_F(StrongProtectionTest, WrongPasswordsAndEveryFlippedByteAreRefusedAndChang
         writeFile("kxplst.vault", changed);
         const auto before = snapshot();
         Vault::Session session;
-        EXPECT_FALSE(StrongProtection::unlock(folder(), "newpass", &session).opened) << "byte " << at;
+        EXPECT_FALSE(StrongProtection::unlock(env, folder(), "newpass", &session).opened) << "byte " << at;
         EXPECT_EQ(snapshot(), before) << "byte " << at;
     }
 }
@@ -155,8 +150,8 @@ TEST_F(StrongProtectionTest, ChangingThePasswordTakesAFreshSaltOrChangesNothing)
     Vault::Session session = turnOn("first", listingsOf(2));
     const QByteArray before = readFile("kxplst.vault");
     const int steps = FaultInjection::failAtEachStep(
-        [&] { writeFile("kxplst.vault", before); },
-        [&] { StrongProtection::changePassword(folder(), &session, "second", listingsOf(3)); },
+        env, [&] { writeFile("kxplst.vault", before); },
+        [&] { StrongProtection::changePassword(env, folder(), &session, "second", listingsOf(3)); },
         [&](const Attempt& run) {
             // Write and rename failing leave the old vault; after the rename
             // (a failed sync) the new one holds.
@@ -182,7 +177,7 @@ TEST_F(StrongProtectionTest, TurningOnIsRefusedForLinkedOrReadOnlyFiles)
     restartFolder();
     auto before = snapshot();
     Vault::Session session;
-    StrongProtection::TurnedOn turned = StrongProtection::turnOn(folder(), "newpass", listingsOf(1), &session);
+    StrongProtection::TurnedOn turned = StrongProtection::turnOn(env, folder(), "newpass", listingsOf(1), &session);
     EXPECT_FALSE(turned.on);
     EXPECT_TRUE(turned.result.error.contains("kxpwfl.ene") && turned.result.error.contains("symbolic link"))
         << qPrintable(turned.result.error);
@@ -193,7 +188,7 @@ TEST_F(StrongProtectionTest, TurningOnIsRefusedForLinkedOrReadOnlyFiles)
     setWritable("kxplst.ene", false);
     restartFolder();
     before = snapshot();
-    turned = StrongProtection::turnOn(folder(), "newpass", listingsOf(1), &session);
+    turned = StrongProtection::turnOn(env, folder(), "newpass", listingsOf(1), &session);
     EXPECT_FALSE(turned.on);
     EXPECT_TRUE(turned.result.error.contains("kxplst.ene") && turned.result.error.contains("read-only"))
         << qPrintable(turned.result.error);
@@ -212,7 +207,7 @@ TEST_F(StrongProtectionTest, ReadOnlyOrUnopenedVaultsStayWhenTurningOnOrOff)
         setWritable(wholeFolder ? QString() : QStringLiteral("kxplst.vault"), false);
         restartFolder();
         const auto before = snapshot();
-        const StorageResult turned = StrongProtection::turnOff(folder(), "newpass", listingsOf(2));
+        const StorageResult turned = StrongProtection::turnOff(env, folder(), "newpass", listingsOf(2));
         EXPECT_FALSE(turned.ok);
         EXPECT_TRUE(turned.error.contains("kxplst.vault") && turned.error.contains("read-only"))
             << qPrintable(turned.error);
@@ -224,10 +219,11 @@ TEST_F(StrongProtectionTest, ReadOnlyOrUnopenedVaultsStayWhenTurningOnOrOff)
     describedPair("old", listingsOf(1)); // beside the vault, as a cut-short switch leaves them
     restartFolder();
     const auto before = snapshot();
-    EXPECT_FALSE(StrongProtection::turnOff(folder(), "newpass", listingsOf(2)).ok) << "the pair is not overwritten";
+    EXPECT_FALSE(StrongProtection::turnOff(env, folder(), "newpass", listingsOf(2)).ok)
+        << "the pair is not overwritten";
     EXPECT_EQ(snapshot(), before);
     Vault::Session session;
-    const StrongProtection::TurnedOn on = StrongProtection::turnOn(folder(), "other", listingsOf(1), &session);
+    const StrongProtection::TurnedOn on = StrongProtection::turnOn(env, folder(), "other", listingsOf(1), &session);
     EXPECT_FALSE(on.on);
     EXPECT_TRUE(on.result.error.contains("kxplst.vault")) << qPrintable(on.result.error);
     EXPECT_EQ(snapshot(), before);
@@ -254,12 +250,13 @@ TEST_F(StrongProtectionTest, TurningOffFailingAtAnyStepLeavesOneWholeState)
     turnOn("strongpw", listingsOf(2));
     const QByteArray vault = readFile("kxplst.vault");
     const int steps = FaultInjection::failAtEachStep(
+        env,
         [&] {
             clearFolder();
             writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze");
             writeFile("kxplst.vault", vault);
         },
-        [&] { StrongProtection::turnOff(folder(), "strongpw", listingsOf(2)); },
+        [&] { StrongProtection::turnOff(env, folder(), "strongpw", listingsOf(2)); },
         [&](const Attempt& run) {
             if (exists("kxplst.vault")) {
                 EXPECT_TRUE(run.faulted) << run.step;
@@ -285,10 +282,10 @@ TEST_F(StrongProtectionTest, AVaultBesideTheDescribedFilesIsTriedFirstAndNothing
     writeCiphered("kxinit.ene", "VELLA1TKY-V1.0.1-NEWSETUP", "hmut58qkze");
     const auto asFound = snapshot();
     restartFolder();
-    Startup::prepareFolder(folder());
+    Startup::prepareFolder(env, folder());
     EXPECT_EQ(snapshot(), asFound) << "nothing is removed before a password is typed";
     Startup::Path path = Startup::Path::FirstRun;
-    ASSERT_TRUE(Startup::decide(folder(), &path));
+    ASSERT_TRUE(Startup::decide(env, folder(), &path));
     EXPECT_EQ(path, Startup::Path::Unlock) << "never set-up beside a vault";
     EXPECT_EQ(readDeciphered("kxinit.ene", "hmut58qkze"), QByteArray("VELLA1TKY-V1.0.1-NEWSETUP"));
 
@@ -318,7 +315,7 @@ TEST_F(StrongProtectionTest, ThePairOpensBesideAVaultThatDoesNot)
 
 TEST_F(StrongProtectionTest, ARealVaultIsSealedWithTheWrittenParameters)
 {
-    StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+    env.setNewVaultParams(std::nullopt);
     describedPair("old", {});
     turnOn("newpass", listingsOf(1));
     const Vault::HeaderCheck header = Vault::readHeader(readFile("kxplst.vault"));
@@ -348,7 +345,7 @@ TEST_F(StrongProtectionTest, KilledAtAnyStepEveryOperationLeavesAFolderThatOpens
          },
          [&] {
              Vault::Session session;
-             StrongProtection::turnOn(folder(), "strong", after, &session);
+             StrongProtection::turnOn(env, folder(), "strong", after, &session);
          },
          "old", "strong"},
         {"saving",
@@ -359,8 +356,8 @@ TEST_F(StrongProtectionTest, KilledAtAnyStepEveryOperationLeavesAFolderThatOpens
          },
          [&] {
              Vault::Session session;
-             StrongProtection::unlock(folder(), "strong", &session);
-             VaultList::save(folder(), session, after);
+             StrongProtection::unlock(env, folder(), "strong", &session);
+             VaultList::save(env, folder(), session, after);
          },
          "strong", "strong"},
         {"changing the password",
@@ -371,8 +368,8 @@ TEST_F(StrongProtectionTest, KilledAtAnyStepEveryOperationLeavesAFolderThatOpens
          },
          [&] {
              Vault::Session session;
-             StrongProtection::unlock(folder(), "strong", &session);
-             StrongProtection::changePassword(folder(), &session, "stronger", after);
+             StrongProtection::unlock(env, folder(), "strong", &session);
+             StrongProtection::changePassword(env, folder(), &session, "stronger", after);
          },
          "strong", "stronger"},
         {"turning off",
@@ -381,11 +378,11 @@ TEST_F(StrongProtectionTest, KilledAtAnyStepEveryOperationLeavesAFolderThatOpens
              describedPair("old", {});
              turnOn("strong", before);
          },
-         [&] { StrongProtection::turnOff(folder(), "strong", after); }, "strong", "strong"},
+         [&] { StrongProtection::turnOff(env, folder(), "strong", after); }, "strong", "strong"},
     };
     for (const Operation& operation : operations) {
         SCOPED_TRACE(operation.name);
-        FaultInjection::killAfterEachStep(operation.prepare, operation.action, [&](const Attempt& run) {
+        FaultInjection::killAfterEachStep(env, operation.prepare, operation.action, [&](const Attempt& run) {
             const auto withBefore = openWith(operation.passwordBefore);
             const auto withAfter = openWith(operation.passwordAfter);
             const bool done = !run.faulted;

@@ -22,18 +22,13 @@ protected:
     void SetUp() override
     {
         TempAppDirTest::SetUp();
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+        env.setNewVaultParams(Vault::minimumParams());
         writeCiphered("kxinit.ene", kStartupRecord, "hmut58qkze");
-    }
-    void TearDown() override
-    {
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
-        TempAppDirTest::TearDown();
     }
 
     StrongSetup::Outcome commit(const QString& password)
     {
-        StrongSetup::Outcome outcome = StrongSetup::commit(folder(), password, &session);
+        StrongSetup::Outcome outcome = StrongSetup::commit(env, folder(), password, &session);
         EXPECT_TRUE(outcome.on && outcome.result.ok) << qPrintable(outcome.result.error);
         return outcome;
     }
@@ -44,7 +39,7 @@ protected:
         if (Startup::inspectVault(folder()).state != Startup::VaultState::Sealed)
             return std::nullopt;
         Vault::Session opened;
-        if (!StrongProtection::unlock(folder(), entry, &opened).opened)
+        if (!StrongProtection::unlock(env, folder(), entry, &opened).opened)
             return std::nullopt;
         EXPECT_EQ(opened.version, Vault::kVersion2);
         QList<Listing> listings;
@@ -152,7 +147,7 @@ TEST_F(StrongSetupTest, RefusalsWriteNothingAndNameTheFile)
         c.arrange();
         const auto before = snapshot();
         Vault::Session untouched;
-        const StrongSetup::Outcome outcome = StrongSetup::commit(folder(), "new pass", &untouched);
+        const StrongSetup::Outcome outcome = StrongSetup::commit(env, folder(), "new pass", &untouched);
         EXPECT_FALSE(outcome.on);
         EXPECT_TRUE(outcome.result.error.contains(c.named)) << qPrintable(outcome.result.error);
         EXPECT_FALSE(untouched.isOpen());
@@ -192,11 +187,11 @@ TEST_F(StrongSetupTest, KilledAfterAnyStepNothingIsLost)
     };
     auto action = [&] {
         Vault::Session fresh;
-        StrongSetup::commit(folder(), "new pass", &fresh);
+        StrongSetup::commit(env, folder(), "new pass", &fresh);
     };
-    EXPECT_GT(FaultInjection::failAtEachStep(prepare, action, check), 2);
+    EXPECT_GT(FaultInjection::failAtEachStep(env, prepare, action, check), 2);
 #ifdef Q_OS_UNIX
-    FaultInjection::killAfterEachStep(prepare, action, check);
+    FaultInjection::killAfterEachStep(env, prepare, action, check);
 #endif
 }
 

@@ -20,25 +20,20 @@ const QList<Listing> kListings = {{"www.site1.com", "user1", "pw1"}, {"www.site2
 
 class VaultUpgradeTest : public TempAppDirTest {
 protected:
-    void TearDown() override
-    {
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
-        TempAppDirTest::TearDown();
-    }
     // A vault under "pw" sealed with params.
     void vaultWith(const Vault::Params& params)
     {
-        StrongProtection::setNewVaultParamsForTesting(params);
+        env.setNewVaultParams(params);
         Vault::Session session;
-        ASSERT_TRUE(StrongProtection::turnOn(folder(), "pw", kListings, &session).on);
-        StrongProtection::setNewVaultParamsForTesting(kToday);
+        ASSERT_TRUE(StrongProtection::turnOn(env, folder(), "pw", kListings, &session).on);
+        env.setNewVaultParams(kToday);
     }
     Vault::Header header() { return Vault::readHeader(readFile("kxplst.vault")).header; }
     Vault::Session unlock(const QString& entry)
     {
         restartFolder();
         Vault::Session session;
-        const StrongProtection::Unlocked unlocked = StrongProtection::unlock(folder(), entry, &session);
+        const StrongProtection::Unlocked unlocked = StrongProtection::unlock(env, folder(), entry, &session);
         EXPECT_TRUE(unlocked.result.ok);
         EXPECT_TRUE(unlocked.opened);
         return session;
@@ -104,7 +99,7 @@ TEST_F(VaultUpgradeTest, AWrongEntryChangesNothing)
     const auto before = snapshot();
     restartFolder();
     Vault::Session session;
-    EXPECT_FALSE(StrongProtection::unlock(folder(), "wrong", &session).opened);
+    EXPECT_FALSE(StrongProtection::unlock(env, folder(), "wrong", &session).opened);
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -132,7 +127,7 @@ TEST_F(VaultUpgradeTest, TheWeakDamagedVaultIsLeftByteForByte)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clearFolder();
-        StrongProtection::setNewVaultParamsForTesting(kToday);
+        env.setNewVaultParams(kToday);
         const Vault::Params weak = Vault::minimumParams();
         const Vault::Salt salt = Vault::newSalt();
         const auto key = Vault::deriveFromPassword(QStringLiteral("pw"), weak, salt, Vault::kVersion2);
@@ -141,7 +136,8 @@ TEST_F(VaultUpgradeTest, TheWeakDamagedVaultIsLeftByteForByte)
         const auto before = snapshot();
         restartFolder();
         Vault::Session session;
-        const StrongProtection::Unlocked unlocked = StrongProtection::unlock(folder(), QStringLiteral("pw"), &session);
+        const StrongProtection::Unlocked unlocked =
+            StrongProtection::unlock(env, folder(), QStringLiteral("pw"), &session);
         EXPECT_TRUE(unlocked.opened) << "the entry is right";
         EXPECT_EQ(snapshot(), before);
         QList<Listing> listings;
@@ -164,7 +160,7 @@ TEST_F(VaultUpgradeTest, FailingOrKilledAtAnyStepTheUnlockOpensAndTheVaultStaysO
     };
     const auto action = [&] {
         session = {};
-        unlocked = StrongProtection::unlock(folder(), "pw", &session);
+        unlocked = StrongProtection::unlock(env, folder(), "pw", &session);
     };
     const auto check = [&](const FaultInjection::Attempt& attempt, bool killed) {
         const Vault::Header onDisk = header();
@@ -177,10 +173,10 @@ TEST_F(VaultUpgradeTest, FailingOrKilledAtAnyStepTheUnlockOpensAndTheVaultStaysO
         }
         EXPECT_TRUE(unlock("pw").isOpen()) << attempt.step;
     };
-    const int steps = FaultInjection::failAtEachStep(prepare, action, [&](const auto& a) { check(a, false); });
+    const int steps = FaultInjection::failAtEachStep(env, prepare, action, [&](const auto& a) { check(a, false); });
     EXPECT_GE(steps, 2) << "the vault is written and renamed into place";
 #ifdef Q_OS_UNIX
-    FaultInjection::killAfterEachStep(prepare, action, [&](const auto& a) { check(a, true); });
+    FaultInjection::killAfterEachStep(env, prepare, action, [&](const auto& a) { check(a, true); });
 #endif
 }
 

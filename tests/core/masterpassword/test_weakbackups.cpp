@@ -61,13 +61,7 @@ protected:
     void SetUp() override
     {
         TempAppDirTest::SetUp();
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
-    }
-    void TearDown() override
-    {
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
-        SafeWrite::setFailingStepForTesting(0);
-        TempAppDirTest::TearDown();
+        env.setNewVaultParams(Vault::minimumParams());
     }
     void writeCase(const Case& c)
     {
@@ -81,7 +75,7 @@ protected:
     {
         WeakBackups::Backups backups = WeakBackups::survey(folder(), kList, "old", sealedToo);
         WeakBackups::take(&backups, Verdict::Unreadable);
-        return WeakBackups::settle(folder(), backups, {session, newPassword});
+        return WeakBackups::settle(env, folder(), backups, {session, newPassword});
     }
     // The records a sealed copy holds, opened with password, as the list
     // file would hold them (a copy of either version).
@@ -102,7 +96,7 @@ protected:
             return std::nullopt;
         return records.bytes();
     }
-    Vault::Session sessionFor(const QString& password) { return *StrongProtection::newSession(password); }
+    Vault::Session sessionFor(const QString& password) { return *StrongProtection::newSession(env, password); }
 };
 
 TEST_F(WeakBackupsTest, EachCopyIsJudgedAgainstTheList)
@@ -186,9 +180,9 @@ TEST_F(WeakBackupsTest, ALonePasswordCopyHoldsNoListingAndTheUncheckableGoOnlyWh
     EXPECT_EQ(WeakBackups::names(unreadable), QStringList {kList1});
     ASSERT_TRUE(WeakBackups::any(backups, Verdict::InList));
 
-    WeakBackups::settle(folder(), backups, {});
+    WeakBackups::settle(env, folder(), backups, {});
     EXPECT_EQ(files(), QStringList {kList1});
-    WeakBackups::settle(folder(), unreadable, {});
+    WeakBackups::settle(env, folder(), unreadable, {});
     EXPECT_EQ(files(), QStringList {});
 }
 
@@ -205,14 +199,14 @@ TEST_F(WeakBackupsTest, AnEarlierPasswordCopyOfAnotherStampStillDeciphersAndStay
     // The sealing fails: the copy stays, and so does the password that opens it.
     const Vault::Session session = sessionFor("newpass");
     const auto before = snapshot();
-    SafeWrite::setFailingStepForTesting(1);
-    const WeakBackups::Settled settled = WeakBackups::settle(folder(), backups, {&session, {}});
-    EXPECT_TRUE(SafeWrite::failingStepFiredForTesting());
+    env.faults().failStep(1);
+    const WeakBackups::Settled settled = WeakBackups::settle(env, folder(), backups, {&session, {}});
+    EXPECT_TRUE(env.faults().fired());
     EXPECT_EQ(settled.failures.size(), 1);
     EXPECT_EQ(snapshot(), before);
 
-    SafeWrite::setFailingStepForTesting(0);
-    WeakBackups::settle(folder(), backups, {&session, {}});
+    env.faults().failStep(0);
+    WeakBackups::settle(env, folder(), backups, {&session, {}});
     EXPECT_EQ(files(), QStringList {"kxplst-backup-" + kStamp + ".vault"});
 }
 
@@ -237,7 +231,7 @@ TEST_F(WeakBackupsTest, SealedCopiesUnderTheOldPasswordAreOpenedWithOneDerivatio
 
     WeakBackups::take(&backups, Verdict::Unreadable);
     const Vault::Session fresh = sessionFor("newpass");
-    EXPECT_TRUE(WeakBackups::settle(folder(), backups, {&fresh, {}}).failures.isEmpty());
+    EXPECT_TRUE(WeakBackups::settle(env, folder(), backups, {&fresh, {}}).failures.isEmpty());
     EXPECT_EQ(files(), (QStringList {"kxplst-backup-20261201-101012.vault", "kxplst-backup-20261201-101013.vault"}));
     EXPECT_EQ(openSealed("kxplst-backup-20261201-101013.vault", "newpass"), recordsOf(kLacking));
 }
@@ -254,14 +248,15 @@ TEST_F(WeakBackupsTest, KilledAtAnyStepEveryCopyStaysReadableUnderSomePassword)
         writeCiphered(kPair1, "older", kPasswordKey);
     };
     const auto action = [&] { settleAll(&session, {}); };
-    const int steps = FaultInjection::killAfterEachStep(prepare, action, [&](const FaultInjection::Attempt& attempt) {
-        const bool weakCopyReadable = exists(kList1) && exists(kPair1) && readDeciphered(kList1, "older") == plain;
-        const bool sealedCopyReadable = exists(sealed) && openSealed(sealed, "newpass") == plain;
-        EXPECT_TRUE(weakCopyReadable || sealedCopyReadable) << attempt.step;
-        if (!attempt.faulted) {
-            EXPECT_EQ(files(), QStringList {sealed});
-        }
-    });
+    const int steps =
+        FaultInjection::killAfterEachStep(env, prepare, action, [&](const FaultInjection::Attempt& attempt) {
+            const bool weakCopyReadable = exists(kList1) && exists(kPair1) && readDeciphered(kList1, "older") == plain;
+            const bool sealedCopyReadable = exists(sealed) && openSealed(sealed, "newpass") == plain;
+            EXPECT_TRUE(weakCopyReadable || sealedCopyReadable) << attempt.step;
+            if (!attempt.faulted) {
+                EXPECT_EQ(files(), QStringList {sealed});
+            }
+        });
     EXPECT_GE(steps, 4) << "sealed, then two removals";
 }
 #endif

@@ -134,7 +134,7 @@ protected:
 
 TEST_F(OptionsStoreTest, MissingFileGivesTheDefaultsAndWritesNothingUnchanged)
 {
-    OptionsStore store(appDir());
+    OptionsStore store(appDir(), env);
     EXPECT_EQ(store.options(), Options {});
     EXPECT_EQ(store.path(), path("vellamar.ini"));
     EXPECT_TRUE(store.update(Options {}));
@@ -145,7 +145,7 @@ TEST_F(OptionsStoreTest, ChangesAreWrittenAndReadBack)
 {
     const Options wanted = changed(25, 15, false, {8000, 5000});
     {
-        OptionsStore store(appDir());
+        OptionsStore store(appDir(), env);
         ASSERT_TRUE(store.update(wanted));
         EXPECT_EQ(store.options(), wanted);
     }
@@ -179,7 +179,7 @@ TEST_F(OptionsStoreTest, UnreadableOrDamagedFileGivesTheDefaults)
 TEST_F(OptionsStoreTest, FailedWriteIsIgnoredAndKeepsTheChoiceForTheRun)
 {
     setWritable({}, false);
-    OptionsStore store(appDir());
+    OptionsStore store(appDir(), env);
     const Options wanted = changed(0, 3, false);
     EXPECT_FALSE(store.update(wanted));
     EXPECT_EQ(store.options(), wanted);
@@ -192,12 +192,12 @@ TEST_F(OptionsStoreTest, FailedWriteIsIgnoredAndKeepsTheChoiceForTheRun)
 
 TEST_F(OptionsStoreTest, AFailingStepLeavesTheLastGoodFile)
 {
-    OptionsStore store(appDir());
+    OptionsStore store(appDir(), env);
     ASSERT_TRUE(store.update(changed(5, 0, true)));
     const QByteArray good = readFile("vellamar.ini");
-    SafeWrite::setFailingStepForTesting(1);
+    env.faults().failStep(1);
     EXPECT_FALSE(store.update(changed(6, 0, true)));
-    EXPECT_TRUE(SafeWrite::failingStepFiredForTesting());
+    EXPECT_TRUE(env.faults().fired());
     EXPECT_EQ(readFile("vellamar.ini"), good);
     EXPECT_EQ(files(), QStringList {"vellamar.ini"});
 }

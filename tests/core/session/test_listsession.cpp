@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -37,12 +39,7 @@ protected:
     void SetUp() override
     {
         TempAppDirTest::SetUp();
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
-    }
-    void TearDown() override
-    {
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
-        TempAppDirTest::TearDown();
+        env.setNewVaultParams(Vault::minimumParams());
     }
 
     // A described pair under password holding listings, opened by session.
@@ -66,7 +63,7 @@ protected:
     {
         std::optional<QStringList> found;
         for (const QString& password : passwords) {
-            ListSession fresh(folder());
+            ListSession fresh(folder(), {}, env);
             const bool sealed = Startup::inspectVault(folder()).state == Startup::VaultState::Sealed;
             const bool opened = sealed ? fresh.unlockVault(password).opened : fresh.unlockPair(password).opened;
             if (!opened)
@@ -82,7 +79,7 @@ protected:
 
 TEST_F(ListSessionTest, KeepsOneKeyAtATime)
 {
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     EXPECT_FALSE(session.hasKey());
     openDescribed(session, "Mk1", taggedListings(2));
     EXPECT_TRUE(session.hasKey());
@@ -115,10 +112,10 @@ TEST_F(ListSessionTest, KeepsOneKeyAtATime)
 TEST_F(ListSessionTest, UnlocksOnlyWithTheRightEntry)
 {
     {
-        ListSession first(folder());
+        ListSession first(folder(), {}, env);
         openDescribed(first, "Mk1", taggedListings(3));
     }
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     for (const char* wrong : {"mk1", "Mk1 ", "", "Mk"}) {
         const ListSession::PairUnlocked tried = session.unlockPair(QString::fromLatin1(wrong));
         EXPECT_TRUE(tried.result.ok);
@@ -132,7 +129,7 @@ TEST_F(ListSessionTest, UnlocksOnlyWithTheRightEntry)
 
 TEST_F(ListSessionTest, ChecksTheOldPasswordAgainstTheFileNotMemory)
 {
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     openDescribed(session, "Mk1", taggedListings(1));
     EXPECT_TRUE(session.checkPassword("Mk1").matches);
     // Another window changed the file: the file in force decides.
@@ -156,11 +153,14 @@ TEST_F(ListSessionTest, RunsSlowWorkThroughItsRunner)
     int ran = 0;
     bool workingMeanwhile = false;
     ListSession* seen = nullptr;
-    ListSession session(folder(), [&](const std::function<void()>& work) {
-        ++ran;
-        workingMeanwhile = seen && seen->working();
-        work();
-    });
+    ListSession session(
+        folder(),
+        [&](const std::function<void()>& work) {
+            ++ran;
+            workingMeanwhile = seen && seen->working();
+            work();
+        },
+        env);
     seen = &session;
     openDescribed(session, "Mk1", taggedListings(1));
     EXPECT_EQ(ran, 0) << "the described files need no derivation";
@@ -190,8 +190,9 @@ TEST_F(ListSessionTest, AFailedChangeKeepsTheKeyInForceOnDisk)
         SCOPED_TRACE(c.name);
         std::optional<ListSession> session;
         const int steps = FaultInjection::failAtEachStep(
+            env,
             [&] {
-                session.emplace(folder());
+                session.emplace(folder(), ListSession::Runner {}, env);
                 if (c.strongBefore)
                     openStrong(*session, "Old1", taggedListings(2));
                 else
@@ -214,7 +215,7 @@ TEST_F(ListSessionTest, AFailedChangeKeepsTheKeyInForceOnDisk)
 
 TEST_F(ListSessionTest, KeepsTheOpenListAsABackupInTheFormatInForce)
 {
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     openStrong(session, "Strong1", taggedListings(2));
     const ListBackups::Kept kept = session.keepAsBackup(taggedListings(2, "kept"), QDateTime::currentDateTime());
     ASSERT_TRUE(kept.result.ok) << qPrintable(kept.result.error);
@@ -253,7 +254,7 @@ TEST(ListingStampTest, EveryFreshIdIsItsOwnAndTheStampIsNotContent)
 
 TEST_F(ListSessionTest, KeepsTheRemovalsOfListingsWithAnIdUntilTheListIsLoadedAgain)
 {
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     openDescribed(session, "Mk1", taggedListings(1));
     session.document().remove(0, 5);
     EXPECT_TRUE(session.removals().isEmpty()) << "a listing without an id leaves nothing to keep";
@@ -278,7 +279,7 @@ TEST_F(ListSessionTest, KeepsTheRemovalsOfListingsWithAnIdUntilTheListIsLoadedAg
 TEST_F(ListSessionTest, NewVaultsAreVersionTwoAndKeepStampsAndRemovals)
 {
     const QString password = QStringLiteral("Z\u00e1mek \u0141\u00f3d\u017a \u6771\u4eac");
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     openStrong(session, password, taggedListings(2));
     EXPECT_EQ(quint8(readFile("kxplst.vault").at(14)), Vault::kVersion2);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -289,7 +290,7 @@ TEST_F(ListSessionTest, NewVaultsAreVersionTwoAndKeepStampsAndRemovals)
     session.document().remove(0, now - 2000);
     ASSERT_TRUE(session.save().ok);
 
-    ListSession reopened(folder());
+    ListSession reopened(folder(), {}, env);
     ASSERT_TRUE(reopened.unlockVault(password).opened);
     ASSERT_TRUE(reopened.load().ok);
     ASSERT_EQ(reopened.listings().size(), 2);
@@ -319,7 +320,7 @@ TEST_F(ListSessionTest, AVersionOneVaultBecomesVersionTwoAtItsUnlock)
         writeFile("kxplst.vault", Vault::seal(records.bytes(), *key, Vault::minimumParams(), salt, Vault::kVersion1));
     };
     const auto opensWhole = [this] {
-        ListSession session(folder());
+        ListSession session(folder(), {}, env);
         if (!session.unlockVault("Old1").opened || !session.load().ok)
             return false;
         return asLines(session.listings()) == asLines(taggedListings(3));
@@ -329,7 +330,7 @@ TEST_F(ListSessionTest, AVersionOneVaultBecomesVersionTwoAtItsUnlock)
     const QByteArray original = readFile("kxplst.vault");
     setWritable({}, false);
     {
-        ListSession session(folder());
+        ListSession session(folder(), {}, env);
         const StrongProtection::Unlocked unlocked = session.unlockVault("Old1");
         ASSERT_TRUE(unlocked.opened);
         EXPECT_TRUE(unlocked.note.isEmpty());
@@ -338,7 +339,7 @@ TEST_F(ListSessionTest, AVersionOneVaultBecomesVersionTwoAtItsUnlock)
     }
     setWritable({}, true);
 
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     const StrongProtection::Unlocked unlocked = session.unlockVault("Old1");
     ASSERT_TRUE(unlocked.opened);
     EXPECT_EQ(quint8(readFile("kxplst.vault").at(14)), Vault::kVersion2);
@@ -353,9 +354,66 @@ TEST_F(ListSessionTest, AVersionOneVaultBecomesVersionTwoAtItsUnlock)
     EXPECT_TRUE(opensWhole());
 
     const int steps = FaultInjection::killAfterEachStep(
-        writeVersionOne, [this] { ListSession(folder()).unlockVault("Old1"); },
+        env, writeVersionOne, [this] { ListSession(folder(), {}, env).unlockVault("Old1"); },
         [&](const FaultInjection::Attempt& run) { EXPECT_TRUE(opensWhole()) << "killed after step " << run.step; });
     EXPECT_GT(steps, 1);
+}
+
+// Two sessions in one process, each on an Env of its own: a fault, a clock
+// or an interval set for one never reaches the other, and a session given
+// no Env has the program's.
+TEST(SessionEnvTest, TwoSessionsInOneProcessKeepToTheirOwnEnv)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dirA;
+    QTemporaryDir dirB;
+    ASSERT_TRUE(dirA.isValid() && dirB.isValid());
+    const QDateTime timeA = QDateTime::fromSecsSinceEpoch(1'000'000'000, Qt::UTC);
+    const QDateTime timeB = QDateTime::fromSecsSinceEpoch(1'500'000'000, Qt::UTC);
+    Env envA;
+    Env envB;
+    for (Env* env : {&envA, &envB})
+        env->setNewVaultParams(Vault::minimumParams());
+    envA.setClock([timeA] { return timeA; });
+    envB.setClock([timeB] { return timeB; });
+    envA.setQuietInterval(10ms);
+    ListSession a(DataFolder(dirA.path()), {}, envA);
+    ListSession b(DataFolder(dirB.path()), {}, envB);
+    ASSERT_TRUE(a.setUpStrong("pass A").on);
+    ASSERT_TRUE(b.setUpStrong("pass B").on);
+
+    // Each session stamps its new listings with its own clock.
+    a.add(taggedListings(1, "a"));
+    b.add(taggedListings(1, "b"));
+    ASSERT_TRUE(a.save());
+    ASSERT_TRUE(b.save());
+    EXPECT_EQ(a.listings().value(0).stamp.created, timeA.toMSecsSinceEpoch());
+    EXPECT_EQ(b.listings().value(0).stamp.created, timeB.toMSecsSinceEpoch());
+
+    // A's first step from now fails: B's steps do not count towards it.
+    envA.faults().failStep(1);
+    b.add(taggedListings(1, "b2"));
+    EXPECT_TRUE(b.save());
+    EXPECT_FALSE(envA.faults().fired());
+    a.add(taggedListings(1, "a2"));
+    EXPECT_FALSE(a.save());
+    EXPECT_TRUE(envA.faults().fired());
+    EXPECT_FALSE(envB.faults().fired());
+
+    // B's disk is full; A's writes go on.
+    envB.faults().writeBudget = 0;
+    EXPECT_TRUE(a.save());
+    b.add(taggedListings(1, "b3"));
+    EXPECT_FALSE(b.save());
+    EXPECT_EQ(envA.faults().writeBudget, -1);
+
+    EXPECT_EQ(a.env().quietInterval(), 10ms);
+    EXPECT_EQ(b.env().quietInterval(), 2000ms);
+    const ListSession plain;
+    EXPECT_EQ(plain.env().quietInterval(), 2000ms);
+    EXPECT_EQ(plain.env().faults().writeBudget, -1);
+    EXPECT_FALSE(plain.env().faults().fired());
+    EXPECT_EQ(plain.env().newVaultParams(), Vault::writtenParams());
 }
 
 } // namespace

@@ -61,7 +61,7 @@ TEST_F(ListSessionFiles, MergesACopyWithTheKeyOrThePasswordFileCopiedWithIt)
             theirPassword = readFile("kxpwfl.ene");
         }
         clearFolder();
-        ListSession session(folder());
+        ListSession session(folder(), {}, env);
         openDescribed(session, QStringLiteral("Mine1"), copyListings(1, "mine"));
         writeFile("kxplst (conflicted copy).ene", theirList);
         if (c.withPasswordFile)
@@ -102,7 +102,7 @@ TEST_F(ListSessionFiles, KeepsACopyAsideUnderTheNameItsFateGives)
         writeFile(c.copy, "copy");
         if (c.withPasswordFile)
             writeFile("kxpwfl (conflicted copy).ene", "password");
-        ListSession session(folder());
+        ListSession session(folder(), {}, env);
         QString aside;
         const StorageResult moved =
             c.damaged ? session.keepDamagedCopyAside(path(c.copy), &aside) : session.keepMergedCopyAside(path(c.copy));
@@ -120,9 +120,10 @@ TEST_F(ListSessionFiles, KeepsACopyAsideUnderTheNameItsFateGives)
 
 TEST_F(ListSessionFiles, AMergedCopyThatCannotMoveStaysWhereItIs)
 {
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     StorageResult moved;
     const int steps = FaultInjection::failAtEachStep(
+        env,
         [&] {
             clearFolder();
             writeFile("kxplst.sync-conflict-1-A.vault", "copy");
@@ -144,7 +145,7 @@ TEST_F(ListSessionFiles, AMergedCopyThatCannotMoveStaysWhereItIs)
 
 TEST_F(ListSessionFiles, ReadsItsBackupsAndRemovesThoseLetGo)
 {
-    ListSession session(folder());
+    ListSession session(folder(), {}, env);
     openDescribed(session, QStringLiteral("Mine1"), copyListings(2, "now"));
     const ListBackups::Kept kept = session.keepAsBackup(copyListings(3, "kept"), QDateTime::currentDateTime());
     ASSERT_TRUE(kept.result.ok) << qPrintable(kept.result.error);

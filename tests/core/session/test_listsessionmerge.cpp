@@ -181,7 +181,7 @@ TEST_F(ListSessionMergeTest, APairArrivingInTwoStepsIsReadWhole)
     // Back to what the desk last saw, then the laptop's files one by one.
     laptop.forget();
     startBoth(false);
-    ListSession::setQuietIntervalForTesting(std::chrono::milliseconds(300));
+    env.setQuietInterval(std::chrono::milliseconds(300));
     writeFile("kxplst.ene", theirList);
     std::thread syncTool([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -207,6 +207,7 @@ TEST_F(ListSessionMergeTest, KilledDuringAMergingSaveNothingIsLost)
     for (const bool strong : {true, false}) {
         SCOPED_TRACE(strong ? "sealed" : "list file");
         FaultInjection::killAfterEachStep(
+            env,
             [&] {
                 desk.forget();
                 laptop.forget();

@@ -17,17 +17,12 @@ protected:
     void SetUp() override
     {
         TempAppDirTest::SetUp();
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
-    }
-    void TearDown() override
-    {
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
-        TempAppDirTest::TearDown();
+        env.setNewVaultParams(Vault::minimumParams());
     }
     // A vault under password holding one listing of that site.
     QByteArray sealed(const QString& password, const QString& site)
     {
-        ListSession sealer(folder());
+        ListSession sealer(folder(), {}, env);
         EXPECT_TRUE(sealer.setUpStrong(password).on);
         sealer.add({{site, QStringLiteral("u"), QStringLiteral("p")}});
         EXPECT_TRUE(sealer.save());
@@ -139,7 +134,7 @@ TEST_F(ListSessionUnlockTest, TheEntryOpensWhatItOpensAndTheRestIsKeptAside)
         clearFolder();
         c.folderHolds();
         restartFolder();
-        ListSession session(folder());
+        ListSession session(folder(), {}, env);
         const auto before = snapshot();
         const ListSession::Unlock unlocked = session.unlock(c.entry);
         ASSERT_TRUE(unlocked.fault) << qPrintable(unlocked.fault.error);

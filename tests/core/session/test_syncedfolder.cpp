@@ -92,11 +92,11 @@ protected:
     QStringList openedWith(const QString& password)
     {
         if (Startup::inspectVault(folder()).state == Startup::VaultState::Sealed) {
-            ListSession sealed(folder());
+            ListSession sealed(folder(), {}, env);
             if (sealed.unlockVault(password).opened && sealed.load())
                 return lines(sealed.listings());
         }
-        ListSession pair(folder());
+        ListSession pair(folder(), {}, env);
         if (exists("kxplst.ene") && pair.unlockPair(password).opened && pair.load())
             return lines(pair.listings());
         for (const OwnCopies::Copy& copy : OwnCopies::find(folder())) {
@@ -327,7 +327,7 @@ TEST_F(SyncedFolderTest, AListArrivingBeforeItsPasswordFileIsNeverMergedAsGarbag
         start(false);
         const Files theirs = laptopChangesPassword();
         add(desk, "desk");
-        ListSession::setQuietIntervalForTesting(milliseconds(60));
+        env.setQuietInterval(milliseconds(60));
         arrive("kxplst.ene", theirs.value("kxplst.ene"));
         std::thread syncTool;
         if (c.gap) {
@@ -354,7 +354,7 @@ TEST_F(SyncedFolderTest, AListArrivingBeforeItsPasswordFileIsNeverMergedAsGarbag
         EXPECT_EQ(copies.size(), 1) << qPrintable(files().join(' '));
         for (const QString& copy : copies)
             EXPECT_FALSE(SyncConflicts::companionOf(path(copy)).isEmpty()) << qPrintable(files().join(' '));
-        ListSession::setQuietIntervalForTesting(milliseconds(10));
+        env.setQuietInterval(milliseconds(10));
     }
 }
 
@@ -646,7 +646,7 @@ TEST_F(SyncedFolderTest, StrongProtectionTurnedOnElsewhereLosesNothing)
         const bool merged = c.samePassword || c.adopt;
         EXPECT_EQ(desk.isStrong(), merged);
         if (merged) {
-            ListSession sealed(folder());
+            ListSession sealed(folder(), {}, env);
             ASSERT_TRUE(sealed.unlockVault(theirPassword).opened);
             ASSERT_TRUE(sealed.load());
             const QStringList found = lines(sealed.listings());
@@ -658,7 +658,7 @@ TEST_F(SyncedFolderTest, StrongProtectionTurnedOnElsewhereLosesNothing)
             EXPECT_EQ(named("-backup-.*\\.ene$").size(), pairKept) << qPrintable(files().join(' '));
         } else {
             EXPECT_EQ(readFile("kxplst.vault"), theirs.value("kxplst.vault"));
-            ListSession pair(folder());
+            ListSession pair(folder(), {}, env);
             ASSERT_TRUE(pair.unlockPair(kDesk).opened);
             ASSERT_TRUE(pair.load());
             EXPECT_EQ(lines(pair.listings()), kOurs);
@@ -722,7 +722,7 @@ TEST_F(SyncedFolderTest, AnOwnConflictPairBecomesTheList)
     EXPECT_FALSE(OwnCopies::opens(folder(), copy, kDesk));
     EXPECT_TRUE(OwnCopies::opens(folder(), copy, kNear));
     desk.forget();
-    const OwnCopies::Made made = OwnCopies::makeItTheList(folder(), copy);
+    const OwnCopies::Made made = OwnCopies::makeItTheList(env, folder(), copy);
     ASSERT_TRUE(made.result) << qPrintable(made.result.error);
     EXPECT_EQ(openedWith(kNear), (QStringList {"one|p", "two|p", "three|p", "laptop|p"}));
     EXPECT_TRUE(OwnCopies::find(folder()).isEmpty());
@@ -768,7 +768,7 @@ TEST_F(SyncedFolderTest, AnOwnSealedCopyBecomesTheList)
         arrive("kxplst.vault", atThePlace);
         desk.forget();
         const Files before = snapshot();
-        const OwnCopies::Made made = OwnCopies::makeItTheList(folder(), copy);
+        const OwnCopies::Made made = OwnCopies::makeItTheList(env, folder(), copy);
         if (c.refused) {
             EXPECT_FALSE(made.result);
             EXPECT_EQ(snapshot(), before);
@@ -885,10 +885,10 @@ TEST_F(SyncedFolderTest, AnOtherVersionThatCannotBeKeptAsideStopsTheSave)
         }
         add(desk, "desk");
         const Files before = state();
-        SafeWrite::setFailingStepForTesting(c.failingStep);
+        env.faults().failStep(c.failingStep);
         const StorageResult saved = desk.save(c.attendance);
-        EXPECT_TRUE(SafeWrite::failingStepFiredForTesting());
-        SafeWrite::setFailingStepForTesting(0);
+        EXPECT_TRUE(env.faults().fired());
+        env.faults().failStep(0);
         EXPECT_FALSE(saved);
         EXPECT_FALSE(saved.error.isEmpty());
         EXPECT_EQ(state(), before);
@@ -919,6 +919,7 @@ TEST_F(SyncedFolderTest, EveryStepOfAMergingSaveFailingLosesNothing)
                              + (attendance == Attendance::Attended ? ", attended" : ", unattended"));
                 const QString list = strong ? QStringLiteral("kxplst.vault") : QStringLiteral("kxplst.ene");
                 FaultInjection::failAtEachStep(
+                    env,
                     [&] {
                         desk.forget();
                         laptop.forget();

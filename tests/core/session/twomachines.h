@@ -29,14 +29,8 @@ protected:
     void SetUp() override
     {
         TempAppDirTest::SetUp();
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
-        ListSession::setQuietIntervalForTesting(std::chrono::milliseconds(10));
-    }
-    void TearDown() override
-    {
-        ListSession::setQuietIntervalForTesting(std::chrono::milliseconds(2000));
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
-        TempAppDirTest::TearDown();
+        env.setNewVaultParams(Vault::minimumParams());
+        env.setQuietInterval(std::chrono::milliseconds(10));
     }
 
     // The desk sets up a list of three under password; the laptop opens
@@ -61,7 +55,7 @@ protected:
     // What a new start reads with password (empty when it does not open).
     QStringList reopened(const QString& password = kPassword)
     {
-        ListSession fresh(folder());
+        ListSession fresh(folder(), {}, env);
         const bool sealed = Startup::inspectVault(folder()).state == Startup::VaultState::Sealed;
         if (!(sealed ? fresh.unlockVault(password).opened : fresh.unlockPair(password).opened) || !fresh.load())
             return {};
@@ -69,8 +63,9 @@ protected:
     }
 
     static inline const QString kPassword = QStringLiteral("shared pass");
-    ListSession desk;
-    ListSession laptop;
+    // One disk, one Env: the synced folder both see.
+    ListSession desk {{}, {}, env};
+    ListSession laptop {{}, {}, env};
 };
 
 } // namespace TwoMachines

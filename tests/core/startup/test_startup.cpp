@@ -18,7 +18,7 @@ protected:
     Startup::Path decide()
     {
         Startup::Path path = Startup::Path::Unlock;
-        const StorageResult result = Startup::decide(folder(), &path);
+        const StorageResult result = Startup::decide(env, folder(), &path);
         EXPECT_TRUE(result.ok) << qPrintable(result.error);
         return path;
     }
@@ -28,7 +28,7 @@ protected:
 TEST_F(StartupTest, FreshInstallationTakesTheFirstRunPathOnce)
 {
     writeCiphered("kxinit.ene", "VELLA1TKY-V1.0.1-NEWSETUP", "hmut58qkze");
-    EXPECT_EQ(FaultInjection::stepsOf([&] { EXPECT_EQ(decide(), Startup::Path::FirstRun); }),
+    EXPECT_EQ(FaultInjection::stepsOf(env, [&] { EXPECT_EQ(decide(), Startup::Path::FirstRun); }),
               (QStringList {"write kxinit.ene", "rename kxinit.ene", "sync " + dir.path()}));
     EXPECT_EQ(files(), QStringList {"kxinit.ene"});
     EXPECT_EQ(readDeciphered("kxinit.ene", "hmut58qkze"), QByteArray("VELLA1nty-V1.0.1-NEWSETUP"));
@@ -47,8 +47,8 @@ TEST_F(StartupTest, LaterStartsOnlyRead)
     storePassword("abc");
     writeCiphered("kxplst.ene", QByteArray(110, 'x'), "abc");
     const auto before = snapshot();
-    EXPECT_TRUE(FaultInjection::stepsOf([&] {
-                    Startup::prepareFolder(folder());
+    EXPECT_TRUE(FaultInjection::stepsOf(env, [&] {
+                    Startup::prepareFolder(env, folder());
                     EXPECT_EQ(decide(), Startup::Path::Unlock);
                 }).isEmpty());
     EXPECT_EQ(snapshot(), before);
@@ -89,7 +89,7 @@ TEST_F(StartupTest, LeftoverPlainFilesOfAnEarlierVersionAreTakenOverFirst)
     writeFile("kxinit.end", "VELLA1TKY-V1.0.1-NEWSETUP");
     writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-OLDER", "hmut58qkze");
     writeFile("kxpwfl.end", "plainpw");
-    Startup::prepareFolder(folder());
+    Startup::prepareFolder(env, folder());
     EXPECT_FALSE(exists("kxinit.end"));
     EXPECT_FALSE(exists("kxpwfl.end"));
     EXPECT_EQ(readDeciphered("kxpwfl.ene", "sx8peu3"), QByteArray("plainpw"));
@@ -103,7 +103,7 @@ TEST_F(StartupTest, ReadOnlyFolderStillDecides)
     storePassword("abc");
     writeCiphered("kxplst-pending.ene", QByteArray(110, 'n'), "abc");
     setWritable({}, false);
-    Startup::prepareFolder(folder());
+    Startup::prepareFolder(env, folder());
     EXPECT_EQ(decide(), Startup::Path::Unlock);
     setWritable({}, true);
     EXPECT_EQ(files(), (QStringList {"kxinit.ene", "kxplst-pending.ene", "kxpwfl.ene"}));
@@ -161,7 +161,7 @@ TEST_F(StartupTest, WhatLiesAtTheVaultsPlaceIsToldApartWithoutAPassword)
         writeCiphered("kxinit.ene", "VELLA1TKY-V1.0.1-NEWSETUP", "hmut58qkze");
         const auto before = snapshot();
         Startup::Path path = Startup::Path::FirstRun;
-        const StorageResult decided = Startup::decide(folder(), &path);
+        const StorageResult decided = Startup::decide(env, folder(), &path);
         if (c.state == S::Absent) {
             EXPECT_EQ(path, Startup::Path::FirstRun) << c.name;
             continue;
@@ -178,7 +178,7 @@ TEST_F(StartupTest, WhatLiesAtTheVaultsPlaceIsToldApartWithoutAPassword)
         storePassword("abc");
         writeCiphered("kxplst.ene", QByteArray(110, 'l'), "abc");
         path = Startup::Path::FirstRun;
-        EXPECT_TRUE(Startup::decide(folder(), &path).ok) << c.name;
+        EXPECT_TRUE(Startup::decide(env, folder(), &path).ok) << c.name;
         EXPECT_EQ(path, Startup::Path::Unlock) << c.name;
     }
 }

@@ -27,7 +27,7 @@ protected:
 
 TEST_F(CsvExportTest, WritesTheListAsCsv)
 {
-    ASSERT_TRUE(CsvExport::write(exportPath(), kExportListings));
+    ASSERT_TRUE(CsvExport::write(env, exportPath(), kExportListings));
     EXPECT_EQ(readFile("export.csv"), kExportCsv);
     EXPECT_EQ(CsvWriter::write(kExportListings).bytes(), kExportCsv);
     EXPECT_EQ(files(), QStringList {"export.csv"});
@@ -51,7 +51,7 @@ TEST_F(CsvExportTest, TheFileIsForItsOwnerOnlyFromItsCreation)
             ASSERT_EQ(::chmod(QFile::encodeName(exportPath()).constData(), mode_t(c.existingMode)), 0);
         }
         QStringList modesWhileWritten;
-        SafeWrite::setStepHookForTesting([&](SafeWrite::Step step, const QString&) {
+        env.faults().stepHook = [&](SafeWrite::Step step, const QString&) {
             if (step != SafeWrite::Step::Write)
                 return;
             // The written copy, not renamed yet, beside the old file.
@@ -60,9 +60,9 @@ TEST_F(CsvExportTest, TheFileIsForItsOwnerOnlyFromItsCreation)
                 ASSERT_EQ(::lstat(QFile::encodeName(path(name)).constData(), &info), 0);
                 modesWhileWritten.append(name + "=" + QString::number(info.st_mode & 07777, 8));
             }
-        });
-        const StorageResult written = CsvExport::write(exportPath(), kExportListings);
-        SafeWrite::setStepHookForTesting({});
+        };
+        const StorageResult written = CsvExport::write(env, exportPath(), kExportListings);
+        env.faults().stepHook = {};
         ASSERT_TRUE(written) << qPrintable(written.error);
         struct stat info { };
         ASSERT_EQ(::stat(QFile::encodeName(exportPath()).constData(), &info), 0);
@@ -87,7 +87,7 @@ TEST_F(CsvExportTest, ALinkAtThePathIsReplacedNotFollowed)
     for (const QString& target : {path("elsewhere/kept.txt"), path("elsewhere/missing.txt")}) {
         QFile::remove(exportPath());
         ASSERT_TRUE(QFile::link(target, exportPath()));
-        ASSERT_TRUE(CsvExport::write(exportPath(), kExportListings));
+        ASSERT_TRUE(CsvExport::write(env, exportPath(), kExportListings));
         EXPECT_FALSE(QFileInfo(exportPath()).isSymLink());
         EXPECT_EQ(readFile("export.csv"), kExportCsv);
         EXPECT_EQ(readFile("elsewhere/kept.txt"), QByteArray("kept"));
@@ -103,14 +103,15 @@ TEST_F(CsvExportTest, AFaultAtAnyStepLeavesTheOldFileOrNoneAndIsReported)
 {
     for (const bool oldFileThere : {true, false}) {
         const int steps = FaultInjection::failAtEachStep(
+            env,
             [&] {
                 clearFolder();
                 if (oldFileThere)
                     writeFile("export.csv", "the old export");
             },
             [&] {
-                const StorageResult result = CsvExport::write(exportPath(), kExportListings);
-                EXPECT_EQ(result.ok, !SafeWrite::failingStepFiredForTesting());
+                const StorageResult result = CsvExport::write(env, exportPath(), kExportListings);
+                EXPECT_EQ(result.ok, !env.faults().fired());
                 if (!result.ok) {
                     // Once the file is in place only its folder's sync can fail.
                     const QString named = result.inPlace ? dir.path() : exportPath();
@@ -141,9 +142,9 @@ TEST_F(CsvExportTest, AShortWriteLeavesNothingAndSaysSo)
         if (oldFileThere)
             writeFile("export.csv", "the old export");
         // As on a full disk: the system takes fewer bytes than offered.
-        SafeWrite::setWriteBudgetForTesting(10);
-        const StorageResult result = CsvExport::write(exportPath(), kExportListings);
-        SafeWrite::setWriteBudgetForTesting(-1);
+        env.faults().writeBudget = 10;
+        const StorageResult result = CsvExport::write(env, exportPath(), kExportListings);
+        env.faults().writeBudget = -1;
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.error.contains("export.csv") && result.error.contains("not every byte"))
             << qPrintable(result.error);
@@ -158,12 +159,12 @@ TEST_F(CsvExportTest, AReadOnlyFileOrFolderIsNeverWritten)
 {
     writeFile("export.csv", "kept");
     setWritable("export.csv", false);
-    StorageResult result = CsvExport::write(exportPath(), kExportListings);
+    StorageResult result = CsvExport::write(env, exportPath(), kExportListings);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains("read-only")) << qPrintable(result.error);
     setWritable("export.csv", true);
     setWritable({}, false);
-    result = CsvExport::write(path("new.csv"), kExportListings);
+    result = CsvExport::write(env, path("new.csv"), kExportListings);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains("new.csv")) << qPrintable(result.error);
     setWritable({}, true);

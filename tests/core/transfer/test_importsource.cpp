@@ -25,7 +25,7 @@ TEST_F(ImportSourceRemoval, RemovesTheFileAndWhatALinkLeadsTo)
             ASSERT_TRUE(QFile::link(path("export.csv"), picked));
         }
         QString failed;
-        const StorageResult removed = ImportSource::remove(picked, &failed);
+        const StorageResult removed = ImportSource::remove(env, picked, &failed);
         ASSERT_TRUE(removed.ok) << qPrintable(removed.error);
         EXPECT_TRUE(failed.isEmpty());
         EXPECT_TRUE(files().isEmpty()) << qPrintable(files().join(", "));
@@ -37,13 +37,14 @@ TEST_F(ImportSourceRemoval, AFailureNamesTheFileThatStayed)
     StorageResult removed;
     QString failed;
     const int steps = FaultInjection::failAtEachStep(
+        env,
         [&] {
             clearFolder();
             writeFile("export.csv", "site,user,password\n");
             QFile::link(path("export.csv"), path("link.csv"));
             failed.clear();
         },
-        [&] { removed = ImportSource::remove(path("link.csv"), &failed); },
+        [&] { removed = ImportSource::remove(env, path("link.csv"), &failed); },
         [&](const FaultInjection::Attempt& run) {
             SCOPED_TRACE(run.step);
             if (!run.faulted) {

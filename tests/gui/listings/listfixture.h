@@ -61,7 +61,7 @@ protected:
     // password "Mk1", without pad spaces.
     QStringList sitesOnDisk()
     {
-        ListSession fresh(folder());
+        ListSession fresh(folder(), {}, env);
         EXPECT_TRUE(fresh.unlockPair(QStringLiteral("Mk1")).opened);
         EXPECT_TRUE(fresh.load());
         QStringList sites;

@@ -124,13 +124,13 @@ TEST_F(ConflictCopiesTest, ACopyTooLargeToOpenIsNamedAndStays)
 // and never offered again; one a newer release saved is left to it.
 TEST_F(ConflictCopiesTest, ADamagedCopyIsKeptAsideOnceAndANewerOneLeftAlone)
 {
-    StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
-    ListSession sealer(folder());
-    auto fresh = StrongProtection::newSession(QStringLiteral("Mk1"));
-    StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+    env.setNewVaultParams(Vault::minimumParams());
+    ListSession sealer(folder(), {}, env);
+    auto fresh = StrongProtection::newSession(env, QStringLiteral("Mk1"));
+    env.setNewVaultParams(std::nullopt);
     ASSERT_TRUE(fresh);
     QByteArray sealed;
-    ASSERT_TRUE(VaultList::seal({{QStringLiteral("www.laptop.example"), QStringLiteral("l"), QStringLiteral("p")}},
+    ASSERT_TRUE(VaultList::seal(env, {{QStringLiteral("www.laptop.example"), QStringLiteral("l"), QStringLiteral("p")}},
                                 *fresh, &sealed));
     QByteArray newer = sealed;
     newer[14] = 3;
@@ -171,12 +171,13 @@ TEST_F(ConflictCopiesTest, MergeFromAVaultElsewhereAsksForItsPassword)
 {
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
-    StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
-    const auto key = StrongProtection::newSession(QStringLiteral("Laptop9"));
-    StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+    env.setNewVaultParams(Vault::minimumParams());
+    const auto key = StrongProtection::newSession(env, QStringLiteral("Laptop9"));
+    env.setNewVaultParams(std::nullopt);
     ASSERT_TRUE(key);
     QByteArray sealed;
     ASSERT_TRUE(VaultList::seal(
+        env,
         {{QStringLiteral("www.elsewhere.example"), QStringLiteral("e"), QStringLiteral("p"), ListingStamp::fresh(1)}},
         *key, &sealed));
     const QString file = elsewhere.filePath("kxplst.vault");
@@ -219,10 +220,10 @@ TEST_F(ConflictCopiesTest, AMergeFromThatCannotBeSavedLeavesTheListAsItWas)
     const auto before = snapshot();
     const QList<Listing> inMemory = session.listings();
     messages.clear();
-    SafeWrite::setFailingStepForTesting(1);
+    env.faults().failStep(1);
     EXPECT_FALSE(list->mergeFrom(file));
-    EXPECT_TRUE(SafeWrite::failingStepFiredForTesting());
-    SafeWrite::setFailingStepForTesting(0);
+    EXPECT_TRUE(env.faults().fired());
+    env.faults().failStep(0);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].text.contains("could not be saved, so your list stays as it was"))
         << qPrintable(messages[0].text);

@@ -275,7 +275,7 @@ TEST_F(FrmListTest, FailedSaveKeepsTheWindowAndTheLastGoodFile)
     QPointer<frm_list> list = open(twoListings);
     const QByteArray good = readFile("kxplst.ene");
     list->grd_password->AddItem({"3", "www.new.org", "n", "p"});
-    SafeWrite::setWriteBudgetForTesting(100);
+    env.faults().writeBudget = 100;
     list->close();
     settle();
     ASSERT_FALSE(list.isNull());
@@ -288,7 +288,7 @@ TEST_F(FrmListTest, FailedSaveKeepsTheWindowAndTheLastGoodFile)
     EXPECT_EQ(readFile("kxplst.ene"), good);
 
     // Room again: the next try saves and closes.
-    SafeWrite::setWriteBudgetForTesting(-1);
+    env.faults().writeBudget = -1;
     messages.clear();
     list->close();
     settle();

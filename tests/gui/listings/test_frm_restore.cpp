@@ -38,16 +38,16 @@ protected:
     void writeVault(const QString& name, const QByteArray& records, const QByteArray& password) const
     {
         QByteArray file;
-        ASSERT_TRUE(VaultList::seal(ListFile::parse(records), sessionFor(password), &file));
+        ASSERT_TRUE(VaultList::seal(env, ListFile::parse(records), sessionFor(password), &file));
         writeFile(name, file);
     }
     // The list open under strong protection, sealed under "Strong1".
     void openSealed(int count)
     {
         openWithListings(count);
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+        env.setNewVaultParams(Vault::minimumParams());
         const StrongProtection::TurnedOn turned = session.turnOn("Strong1");
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+        env.setNewVaultParams(std::nullopt);
         ASSERT_TRUE(turned.on && turned.result.ok) << qPrintable(turned.result.error);
         ASSERT_FALSE(exists("kxplst.ene"));
     }
@@ -145,7 +145,7 @@ TEST_F(FrmRestoreTest, RestoresABackupAndKeepsTheListItReplaces)
         EXPECT_TRUE(messages[1].text.contains(kept)) << qPrintable(messages[1].text);
         if (c.sealedList) {
             EXPECT_FALSE(exists("kxplst.ene"));
-            ListSession reopened(folder());
+            ListSession reopened(folder(), {}, env);
             ASSERT_TRUE(reopened.unlockVault("Strong1").opened);
             ASSERT_TRUE(reopened.load());
             // A sealed list keeps the values without the list file's pad spaces.

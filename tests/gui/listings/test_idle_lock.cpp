@@ -153,9 +153,9 @@ TEST_F(IdleLockTest, FailedSaveHidesThePasswordsAndKeepsTheWindow)
 TEST_F(IdleLockTest, HiddenAfterAFailedSaveTheyShowOnlyForTheMasterPassword)
 {
     openWithListings(1);
-    SafeWrite::setWriteBudgetForTesting(10);
+    env.faults().writeBudget = 10;
     lockForIdleness();
-    SafeWrite::setWriteBudgetForTesting(-1);
+    env.faults().writeBudget = -1;
     ASSERT_TRUE(list->passwordsLocked());
 
     messages.clear();
@@ -191,9 +191,9 @@ TEST_F(IdleLockTest, HiddenAfterAFailedSaveTheyShowOnlyForTheMasterPassword)
 TEST_F(IdleLockTest, CancelKeepsThemHidden)
 {
     openWithListings(1);
-    SafeWrite::setWriteBudgetForTesting(10);
+    env.faults().writeBudget = 10;
     lockForIdleness();
-    SafeWrite::setWriteBudgetForTesting(-1);
+    env.faults().writeBudget = -1;
     list->mnu_showpasswords->trigger();
     settle();
     auto* reveal = window<frm_reveal>("frm_reveal");

@@ -13,15 +13,10 @@ namespace {
 
 class ListWatchTest : public ListWindowTest {
 protected:
-    void TearDown() override
-    {
-        ListSession::setQuietIntervalForTesting(std::chrono::milliseconds(2000));
-        ListWindowTest::TearDown();
-    }
     void SetUp() override
     {
         ListWindowTest::SetUp();
-        ListSession::setQuietIntervalForTesting(std::chrono::milliseconds(10));
+        env.setQuietInterval(std::chrono::milliseconds(10));
         writeCiphered("kxpwfl.ene", "Mk1", "sx8peu3");
         openWithListings(2);
         ASSERT_NE(list, nullptr);
@@ -29,7 +24,7 @@ protected:
     // The laptop opens the synced copy, adds a listing and saves.
     void laptopAdds(const QString& site)
     {
-        ListSession laptop(folder());
+        ListSession laptop(folder(), {}, env);
         ASSERT_TRUE(laptop.unlockPair(QStringLiteral("Mk1")).opened);
         ASSERT_TRUE(laptop.load());
         laptop.add({{site, QStringLiteral("lapuser"), QStringLiteral("lappw")}});
@@ -93,7 +88,7 @@ TEST_F(ListWatchTest, AVersionUnderAPasswordChangedElsewhere)
         SCOPED_TRACE(knowsIt ? "password given" : "cancelled");
         if (!list)
             openWithListings(2);
-        ListSession laptop(folder());
+        ListSession laptop(folder(), {}, env);
         ASSERT_TRUE(laptop.unlockPair(QStringLiteral("Mk1")).opened);
         ASSERT_TRUE(laptop.load());
         laptop.add({{QStringLiteral("www.laptop.example"), QStringLiteral("u"), QStringLiteral("p")}});
@@ -114,7 +109,7 @@ TEST_F(ListWatchTest, AVersionUnderAPasswordChangedElsewhere)
         PasswordPrompt::setAnswerForTesting({});
         ASSERT_FALSE(asked.isEmpty());
         EXPECT_TRUE(asked[0].contains("kxplst.ene")) << qPrintable(asked[0]);
-        ListSession fresh(folder());
+        ListSession fresh(folder(), {}, env);
         if (knowsIt) {
             EXPECT_EQ(asked.size(), 2);
             EXPECT_TRUE(messages.contains(Message {"That password does not open \"" + path("kxplst.ene") + "\".",
@@ -144,7 +139,7 @@ TEST_F(ListWatchTest, AVersionUnderAPasswordChangedElsewhere)
 // the master password in use here opens.
 TEST_F(ListWatchTest, AStrangePasswordFileIsPutRightAtOnce)
 {
-    ListSession laptop(folder());
+    ListSession laptop(folder(), {}, env);
     ASSERT_TRUE(laptop.unlockPair(QStringLiteral("Mk1")).opened);
     ASSERT_TRUE(laptop.load());
     const QByteArray ourList = readFile("kxplst.ene");
@@ -173,7 +168,7 @@ TEST_F(ListWatchTest, AStrangePasswordFileIsPutRightAtOnce)
 // password in use here still opens it.
 TEST_F(ListWatchTest, AnUnattendedSaveKeepsAPairUnderAnotherPasswordAside)
 {
-    ListSession laptop(folder());
+    ListSession laptop(folder(), {}, env);
     ASSERT_TRUE(laptop.unlockPair(QStringLiteral("Mk1")).opened);
     ASSERT_TRUE(laptop.load());
     ASSERT_TRUE(laptop.changePassword(QStringLiteral("Mk2")).newPasswordInForce);

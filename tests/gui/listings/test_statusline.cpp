@@ -40,9 +40,9 @@ TEST_F(StatusLineTest, SaysWhatWasCopiedNeverTheValueAndCountsDown)
     }
     QGuiApplication::clipboard()->clear();
 
-    StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+    env.setNewVaultParams(Vault::minimumParams());
     ASSERT_TRUE(session.turnOn(QStringLiteral("Strong1")).on);
-    StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+    env.setNewVaultParams(std::nullopt);
     status->refresh();
     EXPECT_EQ(status->lbl_protection->text(), "Strong protection");
 }

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         ListWindowTest::SetUp();
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+        env.setNewVaultParams(Vault::minimumParams());
         writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze");
         writeCiphered("kxpwfl.ene", "Mk1", "sx8peu3");
         openWithListings(2);
@@ -37,11 +37,6 @@ protected:
             asked.append({text, MsgBox::lastDefaultForTesting()});
             MsgBox::setAnswerForTesting(answers.value(asked.size() - 1, false));
         });
-    }
-    void TearDown() override
-    {
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
-        ListWindowTest::TearDown();
     }
     void writeCopies()
     {
@@ -115,7 +110,7 @@ TEST_F(BackupQuestionsTest, TurningOnAsksYesByDefaultForCheckedCopiesAndNoForThe
         clearFolder();
         writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze");
         writeCiphered("kxpwfl.ene", "Mk1", "sx8peu3");
-        ListFile::save(folder(), {{"site1", "user1", "pw1"}, {"site2", "user2", "pw2"}}, u"Mk1");
+        ListFile::save(env, folder(), {{"site1", "user1", "pw1"}, {"site2", "user2", "pw2"}}, u"Mk1");
         session.useKeyForTesting(QStringLiteral("Mk1"));
         writeCopies();
         asked.clear();
@@ -155,7 +150,7 @@ TEST_F(BackupQuestionsTest, WithStrongProtectionAPasswordChangeSealsTheOldCopies
     turnOn();
     ASSERT_TRUE(asked.isEmpty());
     // A copy sealed under the password now in force, holding a listing the list lacks.
-    const auto session = StrongProtection::newSession("Strong1#Kq9vLz");
+    const auto session = StrongProtection::newSession(env, "Strong1#Kq9vLz");
     ASSERT_TRUE(session.has_value());
     writeFile("kxplst-backup-20261201-101011.vault",
               Vault::seal(kLackingRecords, session->key, session->params, session->salt));

@@ -159,6 +159,7 @@ TEST_F(FrmNewTest, ASetUpFailingAtAnyStepLeavesAFolderThatOpens)
 {
     QPointer<frm_new> form;
     const int steps = FaultInjection::failAtEachStep(
+        env,
         [&] {
             messages.clear();
             delete frm_list::instance();

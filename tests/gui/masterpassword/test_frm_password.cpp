@@ -145,7 +145,7 @@ class BothFormatsTest : public GuiTest { };
 
 TEST_F(BothFormatsTest, AVaultAndAPairUnderTheSameEntryAreMerged)
 {
-    StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+    env.setNewVaultParams(Vault::minimumParams());
     session.setFolder(folder());
     ASSERT_TRUE(session.setUpStrong(QStringLiteral("Same1")).on);
     session.add({{QStringLiteral("www.vault.example"), QStringLiteral("v"), QStringLiteral("pv")}});
@@ -159,7 +159,7 @@ TEST_F(BothFormatsTest, AVaultAndAPairUnderTheSameEntryAreMerged)
     const QByteArray pairList = readFile("kxplst.ene");
     MsgBox::setAnswerForTesting(false);
     frm_list* list = unlockWith(QStringLiteral("Same1"));
-    StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+    env.setNewVaultParams(std::nullopt);
     ASSERT_NE(list, nullptr);
     QStringList sites;
     for (const Listing& l : session.listings())

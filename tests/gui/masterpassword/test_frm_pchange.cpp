@@ -160,6 +160,7 @@ TEST_F(FrmPchangeTest, AChangeFailingAtAnyStepKeepsAPairThatOpens)
     const QByteArray unsaved = CipherBytes(listBefore, "Mk1") + record("www.unsaved.com", "u", "p");
     QPointer<frm_pchange> form;
     const int steps = FaultInjection::failAtEachStep(
+        env,
         [&] {
             messages.clear();
             session.useKeyForTesting(QStringLiteral("Mk1"));
@@ -199,26 +200,26 @@ TEST_F(FrmPchangeTest, AFailedSaveAfterAPartlyFailedChangeKeepsTheFilesInStep)
 {
     // The change stops after the new password is in place, before its list
     // is; then the save fails too.
-    SafeWrite::setFailingStepForTesting(9);
+    env.faults().failStep(9);
     submit(openDialog(), "Mk1", "xyz", "xyz");
-    ASSERT_TRUE(SafeWrite::failingStepFiredForTesting());
+    ASSERT_TRUE(env.faults().fired());
     ASSERT_TRUE(session.isEntry(QStringLiteral("xyz")));
     grid()->AddItem({"3", "www.third.com", "t", "p"});
-    SafeWrite::setFailingStepForTesting(1);
+    env.faults().failStep(1);
     list->close();
     settle();
-    ASSERT_TRUE(SafeWrite::failingStepFiredForTesting());
+    ASSERT_TRUE(env.faults().fired());
     ASSERT_TRUE(list->isVisible()) << "the failed save keeps the window";
 
     // Whatever happens now, the stored password opens a whole list.
     delete list;
     restartFolder();
-    Startup::prepareFolder(folder());
+    Startup::prepareFolder(env, folder());
     QString stored;
     ASSERT_TRUE(DataFiles::readStoredPassword(folder(), &stored));
     EXPECT_EQ(stored, QStringLiteral("xyz"));
     QList<Listing> listings;
-    ASSERT_TRUE(ListFile::load(folder(), stored, &listings));
+    ASSERT_TRUE(ListFile::load(env, folder(), stored, &listings));
     EXPECT_EQ(listings.size(), 2);
 }
 

@@ -27,15 +27,10 @@ protected:
     void SetUp() override
     {
         ListWindowTest::SetUp();
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+        env.setNewVaultParams(Vault::minimumParams());
         writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze");
         writeCiphered("kxpwfl.ene", "Mk1", "sx8peu3");
         openWithListings(2);
-    }
-    void TearDown() override
-    {
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
-        ListWindowTest::TearDown();
     }
     frm_strong* openDialog()
     {
@@ -449,6 +444,7 @@ TEST_F(FrmStrongTest, AFailedChangeOfTheKeyKeepsTheListSavingUnderThePasswordInF
         SCOPED_TRACE(c.name);
         QPushButton* ok = nullptr;
         const int steps = FaultInjection::failAtEachStep(
+            env,
             [&] {
                 // A new start on the folder as the fixture set it up.
                 delete list;
@@ -494,7 +490,7 @@ TEST_F(FrmStrongTest, AFailedChangeOfTheKeyKeepsTheListSavingUnderThePasswordInF
                     for (auto file = closed.cbegin(); file != closed.cend(); ++file)
                         writeFile(file.key(), file.value());
                     restartFolder();
-                    Startup::prepareFolder(folder());
+                    Startup::prepareFolder(env, folder());
                     restartSession();
                     if (!unlockWith(password))
                         continue;

@@ -69,14 +69,9 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+        env.setNewVaultParams(Vault::minimumParams());
         writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze");
         session.setFolder(folder());
-    }
-    void TearDown() override
-    {
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
-        GuiTest::TearDown();
     }
     frm_strongnew* open()
     {

@@ -32,13 +32,8 @@ public:
     void SetUp() override
     {
         ListWindowTest::SetUp();
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+        env.setNewVaultParams(Vault::minimumParams());
         writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze");
-    }
-    void TearDown() override
-    {
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
-        ListWindowTest::TearDown();
     }
     frm_strongnew* openStrongNew()
     {

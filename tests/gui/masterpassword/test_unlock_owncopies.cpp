@@ -20,18 +20,13 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
-    }
-    void TearDown() override
-    {
-        StrongProtection::setNewVaultParamsForTesting(std::nullopt);
-        GuiTest::TearDown();
+        env.setNewVaultParams(Vault::minimumParams());
     }
 
     // This computer's list, sealed under Desk-pw1 with one listing.
     QByteArray sealedHere()
     {
-        ListSession desk(folder());
+        ListSession desk(folder(), {}, env);
         EXPECT_TRUE(desk.setUpStrong(QStringLiteral("Desk-pw1")).on);
         desk.add({{QStringLiteral("www.desk.example"), QStringLiteral("d"), QStringLiteral("pd")}});
         EXPECT_TRUE(desk.save());
@@ -40,7 +35,7 @@ protected:
     // Another computer's list sealed under another password at the list's place.
     QByteArray sealedThere()
     {
-        ListSession laptop(folder());
+        ListSession laptop(folder(), {}, env);
         EXPECT_TRUE(laptop.unlockVault(QStringLiteral("Desk-pw1")).opened);
         EXPECT_TRUE(laptop.load());
         laptop.add({{QStringLiteral("www.laptop.example"), QStringLiteral("l"), QStringLiteral("pl")}});
@@ -77,7 +72,7 @@ TEST_F(UnlockOwnCopiesTest, ACopyTheEntryOpensBecomesTheListWhenTheUserAgrees)
         writeFile(kCopy, ours);
         restartFolder();
         Startup::Path path = Startup::Path::FirstRun;
-        ASSERT_TRUE(Startup::decide(folder(), &path));
+        ASSERT_TRUE(Startup::decide(env, folder(), &path));
         EXPECT_EQ(path, Startup::Path::Unlock) << "a damaged vault beside a copy goes to unlock";
 
         session.setFolder(folder());

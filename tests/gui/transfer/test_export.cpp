@@ -184,10 +184,10 @@ TEST_F(ExportCommandTest, AFailedWriteSaysSoAndLeavesNothing)
     for (const Case& c : cases) {
         QFile::remove(exportPath());
         chosen = {exportPath()};
-        SafeWrite::setFailingStepForTesting(c.failingStep);
+        env.faults().failStep(c.failingStep);
         exportNow();
-        EXPECT_TRUE(SafeWrite::failingStepFiredForTesting()) << c.failingStep;
-        SafeWrite::setFailingStepForTesting(0);
+        EXPECT_TRUE(env.faults().fired()) << c.failingStep;
+        env.faults().failStep(0);
         ASSERT_EQ(messages.size(), 2) << c.failingStep;
         EXPECT_TRUE(messages[1].text.startsWith(c.said)) << qPrintable(messages[1].text);
         EXPECT_EQ(exported(), c.fileThere ? QStringList {"export.csv"} : QStringList {}) << c.failingStep;
@@ -202,9 +202,9 @@ TEST_F(ExportCommandTest, AFailedWriteSaysSoAndLeavesNothing)
 TEST_F(ExportCommandTest, AStrongListExportsUnderItsOwnPassword)
 {
     openWithListings(2);
-    StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+    env.setNewVaultParams(Vault::minimumParams());
     const StrongProtection::TurnedOn turned = session.turnOn("Strong1");
-    StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+    env.setNewVaultParams(std::nullopt);
     ASSERT_TRUE(turned.on && turned.result.ok) << qPrintable(turned.result.error);
 
     chosen = {exportPath()};

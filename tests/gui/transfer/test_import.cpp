@@ -41,14 +41,13 @@ protected:
             else if (text.endsWith(QLatin1String("Remove it now?"))) {
                 MsgBox::setAnswerForTesting(removeAnswer);
                 if (removalFault)
-                    SafeWrite::setFailingStepForTesting(1);
+                    env.faults().failStep(1);
             }
         });
     }
     void TearDown() override
     {
         MsgBox::setAnswerForTesting(false);
-        SafeWrite::setFailingStepForTesting(0);
         ListWindowTest::TearDown();
     }
 
@@ -102,7 +101,7 @@ TEST_F(ImportTest, AddsAfterTheSummaryInOneSaveAndNeverWritesTheFile)
     const QString file =
         csv(kRealmHeader + "site1,user1,pw1,\nhttps://new.example,nu,np,\n\"https://b.example\",bu,\"b,p\",\n");
     const QByteArray before = bytesOf(file);
-    const QStringList steps = FaultInjection::stepsOf([&] { EXPECT_TRUE(list->importFrom(file)); });
+    const QStringList steps = FaultInjection::stepsOf(env, [&] { EXPECT_TRUE(list->importFrom(file)); });
 
     ASSERT_EQ(messages.size(), 2);
     const QString shown = QDir::toNativeSeparators(file);
@@ -181,9 +180,9 @@ TEST_F(ImportTest, AFailedSaveLeavesTheListAsItWas)
     openWithListings(2);
     const QByteArray listBefore = readFile("kxplst.ene");
     const QString file = csv(kRealmHeader + "https://new.example,nu,np,\n");
-    SafeWrite::setFailingStepForTesting(1);
+    env.faults().failStep(1);
     EXPECT_FALSE(list->importFrom(file));
-    EXPECT_TRUE(SafeWrite::failingStepFiredForTesting());
+    EXPECT_TRUE(env.faults().fired());
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[1].caption, "Save Failed");
     EXPECT_TRUE(messages[1].text.startsWith("Your list could not be saved.\r")) << qPrintable(messages[1].text);
@@ -251,7 +250,7 @@ TEST_F(ImportTest, OffersToRemoveTheFile)
         EXPECT_TRUE(list->importFrom(file));
         EXPECT_EQ(QFile::exists(file), !c.removed);
         if (c.fault) {
-            EXPECT_TRUE(SafeWrite::failingStepFiredForTesting());
+            EXPECT_TRUE(env.faults().fired());
             const Message* failed = messageWith("could not be removed");
             ASSERT_NE(failed, nullptr);
             EXPECT_TRUE(failed->text.startsWith("\"" + QDir::toNativeSeparators(file) + "\" could not be removed."))
@@ -281,9 +280,9 @@ TEST_F(ImportTest, LongFieldsNeedStrongProtection)
         SCOPED_TRACE(c.name);
         openWithListings(0);
         if (c.strong) {
-            StrongProtection::setNewVaultParamsForTesting(Vault::minimumParams());
+            env.setNewVaultParams(Vault::minimumParams());
             ASSERT_TRUE(session.turnOn(QStringLiteral("Strong1")).on);
-            StrongProtection::setNewVaultParamsForTesting(std::nullopt);
+            env.setNewVaultParams(std::nullopt);
         }
         messages.clear();
         EXPECT_TRUE(list->importFrom(csv(rows)));
