@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/session/listsession.h"
+#include "core/session/sessionlock.h"
 #include "gui/ui/busy.h"
 #include "support/tempappdir.h"
 
@@ -62,8 +63,11 @@ protected:
         return found;
     }
 
+    // The lock of the listing window, owned as the program's start owns it.
+    SessionLock sessionLock;
     // The program runs slow work off the GUI thread: so do the tests.
-    ListSession session {{}, [](const std::function<void()>& work) { Busy::wait(work); }};
+    ListSession session {
+        {}, [this](const std::function<void()>& work) { Busy::wait(&sessionLock, work); }, &sessionLock};
     QList<Message> messages;
     QStringList faults;
     QStringList handedOver; // what went to the desktop shell

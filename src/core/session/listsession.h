@@ -25,6 +25,8 @@
 #include <functional>
 #include <variant>
 
+class SessionLock;
+
 // The open list from unlock to goodbye: its data folder, the key it is kept
 // under and its listings. The key is one value: the master password of the
 // described files (in memory that is wiped), or, with strong protection,
@@ -37,7 +39,9 @@ public:
     // never touches the session, whose state changes only afterwards.
     using Runner = std::function<void(const std::function<void()>&)>;
 
-    explicit ListSession(DataFolder folder = {}, Runner runner = {});
+    // lock, when given, is the lock of the listing window over this
+    // session; whoever owns the window's lifetime owns it too.
+    explicit ListSession(DataFolder folder = {}, Runner runner = {}, SessionLock* lock = nullptr);
     ~ListSession();
     ListSession(const ListSession&) = delete;
     ListSession& operator=(const ListSession&) = delete;
@@ -54,6 +58,11 @@ public:
     bool holdsAnyText() const { return isStrong() && vault().version == Vault::kVersion2; }
     // Slow work of this session is running: presses wait, nothing closes.
     bool working() const { return m_working; }
+    // Runs slow work through the runner, working() meanwhile. The work gets
+    // copies of what it reads, never references into the session.
+    void runSlow(const std::function<void()>& work) { run(work); }
+    // The lock of the window over this session; none in a session of its own.
+    SessionLock* lock() const { return m_lock; }
 
     // What an unlock found.
     struct Unlock {
@@ -310,6 +319,7 @@ private:
 
     DataFolder m_folder;
     Runner m_runner;
+    SessionLock* m_lock = nullptr;
     std::variant<std::monostate, SecretText, Vault::Session> m_key;
     ListDocument m_document;
     // What changeAndSave goes back to.

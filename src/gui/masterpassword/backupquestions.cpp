@@ -1,8 +1,10 @@
 #include "gui/masterpassword/backupquestions.h"
 
+#include "core/crypto/secrettext.h"
+#include "core/listings/listing.h"
 #include "core/masterpassword/strongprotection.h"
 #include "core/masterpassword/weakbackups.h"
-#include "gui/ui/busy.h"
+#include "core/session/listsession.h"
 #include "gui/ui/msgbox.h"
 
 #include <utility>
@@ -36,6 +38,14 @@ QString checkedQuestion(const WeakBackups::Backups& covered, const WeakBackups::
     return text + QStringLiteral("\rRemove them now? ") + kCannotWipe;
 }
 
+// The secret's characters as a string that shares them: no copy of them is
+// left behind to wipe.
+QString asText(const SecretText& secret)
+{
+    const QStringView view = secret.view();
+    return QString::fromRawData(view.data(), view.size());
+}
+
 void report(const WeakBackups::Settled& settled, const QString& caption)
 {
     if (!settled.failures.isEmpty())
@@ -46,12 +56,20 @@ void report(const WeakBackups::Settled& settled, const QString& caption)
 
 } // namespace
 
-void settle(const DataFolder& folder, const QList<Listing>& listings, const Change& change, bool& busy,
-            const QString& caption)
+void settle(ListSession& session, const Change& change, const QString& caption)
 {
+    // What the slow steps read is theirs: nothing of the session.
+    const DataFolder folder = session.folder();
     WeakBackups::Backups checked;
-    // Sealed copies take a derivation each salt.
-    Busy::run(busy, [&] { checked = WeakBackups::survey(folder, listings, change.oldPassword, change.sealedCopies); });
+    {
+        const ListingsCopy listings(session.listings());
+        const SecretText oldPassword(change.oldPassword);
+        const bool sealedToo = change.sealedCopies;
+        // Sealed copies take a derivation each salt.
+        session.runSlow([&checked, &folder, &listings, &oldPassword, sealedToo] {
+            checked = WeakBackups::survey(folder, listings.listings(), asText(oldPassword), sealedToo);
+        });
+    }
     WeakBackups::Backups unreadable = WeakBackups::take(&checked, Verdict::Unreadable);
     // The intro leads the first message, whichever that is.
     QString lead = change.intro.isEmpty() ? QString() : change.intro + QStringLiteral("\r\r");
@@ -60,17 +78,19 @@ void settle(const DataFolder& folder, const QList<Listing>& listings, const Chan
         if (MsgBox::ask(std::exchange(lead, QString()) + checkedQuestion(checked, kept, change.strong), caption,
                         MsgBox::Default::Yes)) {
             WeakBackups::Reseal reseal;
-            std::optional<Vault::Session> session;
+            std::optional<Vault::Session> sealing;
             const bool sealsCopies = change.strong && !kept.empty();
             if (sealsCopies) {
                 // One key, with a salt of its own, for every copy sealed now.
-                Busy::run(busy, [&] { session = StrongProtection::newSession(change.newPassword); });
-                reseal.session = session ? &*session : nullptr;
+                const SecretText newPassword(change.newPassword);
+                session.runSlow(
+                    [&sealing, &newPassword] { sealing = StrongProtection::newSession(asText(newPassword)); });
+                reseal.session = sealing ? &*sealing : nullptr;
             }
             reseal.password = change.newPassword;
             for (WeakBackups::Backup& backup : kept)
                 checked.push_back(std::move(backup));
-            if (sealsCopies && !session)
+            if (sealsCopies && !sealing)
                 MsgBox::show(QStringLiteral("No copy was removed: no key could be made from the new password (not "
                                             "enough memory?)."),
                              caption);

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "core/listings/listfile.h"
-#include "core/filesystem/datafolder.h"
-
-#include <QList>
 #include <QString>
+
+class ListSession;
 
 // After the master password changed, or strong protection was turned on:
 // asks what becomes of the copies kept under the old password, and does it.
@@ -21,7 +19,8 @@ struct Change {
     QString intro; // told first, in the same message as the first question
 };
 
-void settle(const DataFolder& folder, const QList<Listing>& listings, const Change& change, bool& busy,
-            const QString& caption);
+// The slow steps run through session's runner, working() meanwhile, on
+// copies of what they read: a lock asked for meanwhile waits for them.
+void settle(ListSession& session, const Change& change, const QString& caption);
 
 } // namespace BackupQuestions
