@@ -66,8 +66,18 @@ protected:
     // The lock of the listing window, owned as the program's start owns it.
     SessionLock sessionLock;
     // The program runs slow work off the GUI thread: so do the tests.
-    ListSession session {
-        {}, [this](const std::function<void()>& work) { Busy::wait(&sessionLock, work); }, &sessionLock};
+    ListSession session {{},
+                         [this](const std::function<void()>& work) {
+                             Busy::wait(&sessionLock, [this, &work] {
+                                 if (workStarts)
+                                     workStarts();
+                                 work();
+                             });
+                         },
+                         &sessionLock};
+    // Runs on the worker thread as slow work starts: a test holds the work
+    // there until what it waits for happened on the GUI thread.
+    std::function<void()> workStarts;
     QList<Message> messages;
     QStringList faults;
     QStringList handedOver; // what went to the desktop shell

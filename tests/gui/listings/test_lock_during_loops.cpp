@@ -41,14 +41,23 @@ protected:
         QObject::connect(&sessionLock, &SessionLock::loopEntered, &sessionLock, [this](bool cancellable) {
             if (armed <= 0 || cancellable != armedForCancellable || --armed != 0)
                 return;
+            requestPending = true;
             // From inside the loop, as a timer or a queued D-Bus signal comes.
             QTimer::singleShot(0, list, [this] {
                 loopsAtRequest = sessionLock.openLoops();
                 keyAtRequest = session.hasKey();
                 list->idleLock();
-                requested = true;
+                // Once what the request queued had its turn.
+                QTimer::singleShot(0, &sessionLock, [this] { requested = true; });
             });
         });
+        // The slow step the lock comes in reads what it was given only once
+        // the lock was asked for, and what that queued had its turn.
+        workStarts = [this] {
+            const QDeadlineTimer deadline(20000);
+            while (requestPending && !requested && !deadline.hasExpired())
+                QThread::yieldCurrentThread();
+        };
         // Should a loop stay open, the test fails rather than hangs.
         safety.setSingleShot(true);
         QObject::connect(&safety, &QTimer::timeout, [] {
@@ -115,6 +124,7 @@ protected:
     bool armedForCancellable = false;
     int loopsAtRequest = -1;
     bool keyAtRequest = false;
+    std::atomic<bool> requestPending = false;
     std::atomic<bool> requested = false;
     QTimer safety;
 };
@@ -233,6 +243,7 @@ TEST_F(LockDuringDialogWorkTest, CheckingTheOldCopiesSeesTheWholeList)
         writeCiphered("kxpwfl.ene", "Mk1", "sx8peu3");
         teardowns.clear();
         asked.clear();
+        requestPending = false;
         requested = false;
         loopsAtRequest = -1;
         answers = {c.sealsAnew};
