@@ -3,6 +3,7 @@
 #include "core/masterpassword/setupstore.h"
 #include "core/masterpassword/strongprotection.h"
 #include "core/session/listsession.h"
+#include "core/session/sessionlock.h"
 #include "core/crypto/vault.h"
 #include "gui/listings/frm_list.h"
 #include "gui/listings/passwordgrid.h"
@@ -64,7 +65,9 @@ const QString kPassword = QStringLiteral("benchKey1");
 // thread.
 ListSession& Session()
 {
-    static ListSession session({}, [](const std::function<void()>& work) { Busy::wait(work); });
+    static SessionLock lock;
+    static ListSession session(
+        {}, [](const std::function<void()>& work) { Busy::wait(&lock, work); }, Env(), &lock);
     return session;
 }
 

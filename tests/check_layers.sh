@@ -34,6 +34,7 @@ esac
 gui_may_use_from_core=(
   core/session/listsession.h
   core/session/listdocument.h
+  core/session/sessionlock.h
   core/listings/listing.h
   core/listings/listingrules.h
   core/listings/listingchoice.h

@@ -56,26 +56,23 @@ StartupProcedure::StartupProcedure(InstanceLock& lock, ClipboardGuard& clipboard
     , m_clipboard(clipboard)
     , m_screenLock(screenLock)
     , m_session(
-          {}, [](const std::function<void()>& work) { Busy::wait(work); }, std::move(env))
+          {}, [this](const std::function<void()>& work) { Busy::wait(&m_sessionLock, work); }, std::move(env),
+          &m_sessionLock)
 {
     m_session.setOtherPasswordPrompt(OtherPassword::prompt(m_session));
 }
 
 bool StartupProcedure::openList()
 {
-    m_lockedWhileOpening = false;
     m_list = frm_list::open(m_session, &m_clipboard, [this](frm_list& list) {
         // A lock the user did not ask for keeps the program running: the
         // list is unlocked again where it was left.
-        QObject::connect(&list, &frm_list::locked, &list, [this] {
-            m_lockedWhileOpening = true;
-            Forms::showCentred(new frm_password(m_session, [this] { return openList(); }));
-        });
+        QObject::connect(&list, &frm_list::locked, &list,
+                         [this] { Forms::showCentred(new frm_password(m_session, [this] { return openList(); })); });
         list.lockWithTheScreen(m_screenLock);
     });
-    // Locked before it was all shown: opened all the same, and its unlock
-    // dialog is up again.
-    return m_list != nullptr || m_lockedWhileOpening;
+    // A lock asked for while it opened tears it down only after this.
+    return m_list != nullptr;
 }
 
 bool StartupProcedure::run(const QString& appDir)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/session/listsession.h"
+#include "core/session/sessionlock.h"
 #include "gui/listings/frm_list.h"
 
 #include <QPointer>
@@ -45,7 +46,8 @@ private:
     InstanceLock& m_lock;
     ClipboardGuard& m_clipboard;
     ScreenLockWatch* m_screenLock;
+    // The lock of the listing window, which lives as long as the session.
+    SessionLock m_sessionLock;
     ListSession m_session;
     QPointer<frm_list> m_list;
-    bool m_lockedWhileOpening = false;
 };

@@ -231,13 +231,14 @@ TEST_F(StartupProcedureTest, AQuietIntervalGivenAtTheStartReachesTheListWatch)
 }
 
 // A lock that comes while the list's first message is still up (a real box
-// runs the event loop) also returns to the unlock dialog.
+// runs the event loop) waits for the opening to return, then returns to the
+// unlock dialog.
 TEST_F(StartupProcedureTest, ALockWhileTheListOpensReturnsToTheUnlockDialog)
 {
     writeCiphered("kxinit.ene", "VELLA1nty-V1.0.1-NEWSETUP", "hmut58qkze");
     writeCiphered("kxpwfl.ene", "Mk1", "sx8peu3");
     writeCiphered("kxplst.ene", QByteArray("www.example.com").leftJustified(110) + "damaged", "Mk1");
-    bool lockedDuringTheMessage = false;
+    bool lockedDuringTheMessage = true;
     MsgBox::setObserverForTesting([&](const QString&, const QString& caption) {
         if (caption != QLatin1String("Damaged List") || !frm_list::instance())
             return;
@@ -252,8 +253,9 @@ TEST_F(StartupProcedureTest, ALockWhileTheListOpensReturnsToTheUnlockDialog)
     unlockStarted("Mk1");
     settle();
     MsgBox::setObserverForTesting({});
-    EXPECT_TRUE(lockedDuringTheMessage);
+    EXPECT_FALSE(lockedDuringTheMessage);
     EXPECT_EQ(startup->listWindow(), nullptr);
+    EXPECT_FALSE(startup->session().hasKey()) << "locked once the opening returned";
     EXPECT_EQ(openWindowCount("frm_password"), 1) << "the program goes on";
     ASSERT_NE(unlockStarted("Mk1"), nullptr);
     EXPECT_EQ(startup->session().listings().value(0).site.trimmed(), "www.example.com");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/session/listsession.h"
+#include "core/session/sessionlock.h"
 #include "gui/ui/busy.h"
 #include "support/tempappdir.h"
 
@@ -62,8 +63,22 @@ protected:
         return found;
     }
 
+    // The lock of the listing window, owned as the program's start owns it.
+    SessionLock sessionLock;
     // The program runs slow work off the GUI thread: so do the tests.
-    ListSession session {{}, [](const std::function<void()>& work) { Busy::wait(work); }, env};
+    ListSession session {{},
+                         [this](const std::function<void()>& work) {
+                             Busy::wait(&sessionLock, [this, &work] {
+                                 if (workStarts)
+                                     workStarts();
+                                 work();
+                             });
+                         },
+                         env,
+                         &sessionLock};
+    // Runs on the worker thread as slow work starts: a test holds the work
+    // there until what it waits for happened on the GUI thread.
+    std::function<void()> workStarts;
     QList<Message> messages;
     QStringList faults;
     QStringList handedOver; // what went to the desktop shell

@@ -1,5 +1,6 @@
 #include "core/listings/listing.h"
 
+#include "core/crypto/secrettext.h"
 #include "core/text/textutil.h"
 
 #include <sodium.h>
@@ -47,5 +48,29 @@ void StampAllFresh(QList<Listing>& listings, qint64 nowMs)
             stamp = ListingStamp::fresh(nowMs);
         stamp.created = nowMs;
         stamp.modified = nowMs;
+    }
+}
+
+namespace {
+// The same characters in a buffer of their own.
+QString ownCopy(const QString& text)
+{
+    return text.isNull() ? QString() : QString(text.constData(), text.size());
+}
+} // namespace
+
+ListingsCopy::ListingsCopy(const QList<Listing>& listings)
+{
+    m_listings.reserve(listings.size());
+    for (const Listing& listing : listings)
+        m_listings.append({ownCopy(listing.site), ownCopy(listing.user), ownCopy(listing.password), listing.stamp});
+}
+
+ListingsCopy::~ListingsCopy()
+{
+    for (Listing& listing : m_listings) {
+        wipeText(listing.site);
+        wipeText(listing.user);
+        wipeText(listing.password);
     }
 }

@@ -45,6 +45,22 @@ void StampIfNew(Listing& listing, qint64 nowMs);
 // makes one, with one draw of the random source for all of them.
 void StampAllFresh(QList<Listing>& listings, qint64 nowMs);
 
+// A copy of listings that holds characters of its own, which a wipe of the
+// originals (a lock forgetting the list) does not reach, and wipes them as
+// it goes: what work off the GUI thread reads.
+class ListingsCopy {
+public:
+    explicit ListingsCopy(const QList<Listing>& listings);
+    ~ListingsCopy();
+    ListingsCopy(const ListingsCopy&) = delete;
+    ListingsCopy& operator=(const ListingsCopy&) = delete;
+
+    const QList<Listing>& listings() const { return m_listings; }
+
+private:
+    QList<Listing> m_listings;
+};
+
 // A listing deleted from a sealed list: its id and when, so that another
 // copy of the list that still holds it can tell it went.
 struct ListingRemoval {

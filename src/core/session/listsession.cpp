@@ -12,12 +12,15 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <QDir>
+
 #include <utility>
 
-ListSession::ListSession(DataFolder folder, Runner runner, Env env)
+ListSession::ListSession(DataFolder folder, Runner runner, Env env, SessionLock* lock)
     : m_folder(std::move(folder))
     , m_runner(std::move(runner))
     , m_env(std::move(env))
+    , m_lock(lock)
 {
 }
 
@@ -34,12 +37,13 @@ void ListSession::setFolder(DataFolder folder)
 
 void ListSession::run(const std::function<void()>& work)
 {
-    m_working = true;
+    // Work run from within work keeps the outer one's state.
+    const bool outer = std::exchange(m_working, true);
     if (m_runner)
         m_runner(work);
     else
         work();
-    m_working = false;
+    m_working = outer;
 }
 
 void ListSession::setKey(std::variant<std::monostate, SecretText, Vault::Session> key)

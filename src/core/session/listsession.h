@@ -28,6 +28,8 @@
 #include <functional>
 #include <variant>
 
+class SessionLock;
+
 // The open list from unlock to goodbye: its data folder, the key it is kept
 // under and its listings. The key is one value: the master password of the
 // described files (in memory that is wiped), or, with strong protection,
@@ -41,8 +43,10 @@ public:
     using Runner = std::function<void(const std::function<void()>&)>;
 
     // env: the disk, clock and settings the session works with (the
-    // program's by default; a test hands in its own).
-    explicit ListSession(DataFolder folder = {}, Runner runner = {}, Env env = {});
+    // program's by default; a test hands in its own). lock, when given, is
+    // the lock of the listing window over this session; whoever owns the
+    // window's lifetime owns it too.
+    explicit ListSession(DataFolder folder = {}, Runner runner = {}, Env env = {}, SessionLock* lock = nullptr);
     ~ListSession();
     ListSession(const ListSession&) = delete;
     ListSession& operator=(const ListSession&) = delete;
@@ -60,6 +64,11 @@ public:
     bool holdsAnyText() const { return isStrong() && vault().version == Vault::kVersion2; }
     // Slow work of this session is running: presses wait, nothing closes.
     bool working() const { return m_working; }
+    // Runs slow work through the runner, working() meanwhile. The work gets
+    // copies of what it reads, never references into the session.
+    void runSlow(const std::function<void()>& work) { run(work); }
+    // The lock of the window over this session; none in a session of its own.
+    SessionLock* lock() const { return m_lock; }
 
     // What an unlock found.
     struct Unlock {
@@ -263,12 +272,14 @@ public:
 
     // The copies kept under oldPassword (sealed ones too, when asked: each
     // derives a key), each checked against the open list.
-    WeakBackups::Backups surveyWeakBackups(const QString& oldPassword, bool sealedToo) const;
+    // Slow work, run through the runner on copies of what it reads.
+    WeakBackups::Backups surveyWeakBackups(const QString& oldPassword, bool sealedToo);
     // Puts the copies not in the list under reseal, then removes the old files.
     WeakBackups::Settled settleWeakBackups(WeakBackups::Backups& backups, const WeakBackups::Reseal& reseal) const;
     // A vault key of its own salt derived from password (none: not enough
     // memory), to seal copies with.
-    std::optional<Vault::Session> newVaultKey(const QString& password) const;
+    // Slow work, run through the runner on a copy of password.
+    std::optional<Vault::Session> newVaultKey(const QString& password);
 
     // Keeps listings (the open list about to be replaced) as a backup in the
     // format in force.
@@ -363,6 +374,7 @@ private:
     DataFolder m_folder;
     Runner m_runner;
     Env m_env;
+    SessionLock* m_lock = nullptr;
     std::variant<std::monostate, SecretText, Vault::Session> m_key;
     ListDocument m_document;
     // What changeAndSave goes back to.

@@ -12,6 +12,18 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+// The secret's characters as a string that shares them: no copy is left
+// behind unwiped.
+QString sharing(const SecretText& secret)
+{
+    const QStringView view = secret.view();
+    return QString::fromRawData(view.data(), view.size());
+}
+
+} // namespace
+
 QStringList ListSession::conflictCopies() const
 {
     return SyncConflicts::find(m_folder);
@@ -93,9 +105,18 @@ StorageResult ListSession::refusalToTurnOn() const
     return StrongProtection::refusalToTurnOn(m_folder);
 }
 
-WeakBackups::Backups ListSession::surveyWeakBackups(const QString& oldPassword, bool sealedToo) const
+WeakBackups::Backups ListSession::surveyWeakBackups(const QString& oldPassword, bool sealedToo)
 {
-    return WeakBackups::survey(m_folder, listings(), oldPassword, sealedToo);
+    // The work reads copies of its own: a lock that forgets the list
+    // meanwhile cannot reach them.
+    const DataFolder folder = m_folder;
+    const ListingsCopy listings(this->listings());
+    const SecretText password(oldPassword);
+    WeakBackups::Backups checked;
+    run([&checked, &folder, &listings, &password, sealedToo] {
+        checked = WeakBackups::survey(folder, listings.listings(), sharing(password), sealedToo);
+    });
+    return checked;
 }
 
 WeakBackups::Settled ListSession::settleWeakBackups(WeakBackups::Backups& backups,
@@ -104,7 +125,11 @@ WeakBackups::Settled ListSession::settleWeakBackups(WeakBackups::Backups& backup
     return WeakBackups::settle(m_env, m_folder, backups, reseal);
 }
 
-std::optional<Vault::Session> ListSession::newVaultKey(const QString& password) const
+std::optional<Vault::Session> ListSession::newVaultKey(const QString& password)
 {
-    return StrongProtection::newSession(m_env, password);
+    const Env env = m_env;
+    const SecretText copy(password);
+    std::optional<Vault::Session> key;
+    run([&key, &env, &copy] { key = StrongProtection::newSession(env, sharing(copy)); });
+    return key;
 }

@@ -49,10 +49,6 @@ void frm_add::cmd_add_Click()
         txt_program, txt_user, txt_password, m_grid ? m_grid->listingFormat() : ListingRules::Format::ListFile);
     if (!values)
         return;
-    if (!m_grid) {
-        close();
-        return;
-    }
     // The row count when Add is pressed: changes made meanwhile count.
     m_grid->AddItem({QString::number(m_grid->Rows()), values->site, values->user, values->password});
     close();

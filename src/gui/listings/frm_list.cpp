@@ -3,6 +3,7 @@
 #include "core/listings/listingsearch.h"
 
 #include "core/session/listsession.h"
+#include "core/session/sessionlock.h"
 #include "gui/launch/frm_about.h"
 #include "gui/launch/opendocument.h"
 #include "gui/launch/websitelaunch.h"
@@ -29,6 +30,7 @@
 #include "gui/ui/fault.h"
 #include "gui/ui/formsupport.h"
 #include "gui/ui/idlewatch.h"
+#include "gui/ui/modalloop.h"
 #include "gui/ui/screenlockwatch.h"
 #include "gui/ui/msgbox.h"
 #include "gui/ui/twips.h"
@@ -45,7 +47,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QDialog>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,19 @@ constexpr int kClientWidth = 5535;
 constexpr int kClientHeight = 3090;
 // Frame width assumed while the window manager has not framed the window.
 constexpr int kAssumedFrameTwips = 90;
+
+// An existing file to open, or nothing when the user cancels (or a lock
+// does).
+QString pickFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter)
+{
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setObjectName(QStringLiteral("dlg_open"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (ModalLoop::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
 } // namespace
 
 frm_list* frm_list::instance()
@@ -71,13 +85,11 @@ frm_list* frm_list::open(ListSession& session, ClipboardGuard* clipboard,
         return s_instance;
     }
     auto* window = new frm_list(session, clipboard);
+    window->m_lock->opened();
     if (beforeShow)
         beforeShow(*window);
     ListSession::LoadReport report;
-    if (!window->Form_Load(&report)) {
-        delete window;
-        return nullptr;
-    }
+    window->Form_Load(&report);
     s_instance = window;
     window->watchTheListFile();
     window->restoreSize();
@@ -85,18 +97,18 @@ frm_list* frm_list::open(ListSession& session, ClipboardGuard* clipboard,
     window->cmd_add->setFocus();
     // The list opens at its top, whichever cell is current.
     window->grd_password->scrollToTop();
-    // A box runs the event loop: a lock may close (and delete) the window
-    // while it is up.
-    const QPointer<frm_list> shown(window);
+    // A lock asked for while the box is up closes it, and waits for this
+    // call to return.
     if (!report.damage.isEmpty())
         MsgBox::show(window->damageMessage(report), QStringLiteral("Damaged List"));
-    if (shown && !shown->m_savePolicy.ended())
-        ConflictCopies::offer(shown->m_session, *shown->grd_password);
-    return shown && !shown->m_savePolicy.ended() ? shown.data() : nullptr;
+    if (window->m_lock->state() == SessionLock::State::Unlocked)
+        ConflictCopies::offer(window->m_session, *window->grd_password);
+    return window;
 }
 
 frm_list::frm_list(ListSession& session, ClipboardGuard* clipboard)
     : m_session(session)
+    , m_lock(session.lock() ? session.lock() : new SessionLock(this))
     , m_clipboard(clipboard ? clipboard : new ClipboardGuard(this))
     , m_idle(new IdleWatch(this))
     , m_options(session.folder().appDir, session.env())
@@ -129,7 +141,17 @@ frm_list::frm_list(ListSession& session, ClipboardGuard* clipboard)
                                        [this] { return m_session.holdsAnyText(); }, m_clipboard, this);
     grd_password->setGeneratorContext(m_generator);
     connect(m_idle, &IdleWatch::idle, this, &frm_list::idleLock);
+    m_lock->setTeardown(this, [this] { return lockNow(); });
+    // Every box and dialog from now on is a loop the lock waits for.
+    ModalLoop::setLock(m_lock);
     adjustSize();
+}
+
+frm_list::~frm_list()
+{
+    m_lock->releaseTeardown(this);
+    if (ModalLoop::lock() == m_lock)
+        ModalLoop::setLock(nullptr);
 }
 
 void frm_list::buildControls(QWidget* client)
@@ -249,8 +271,8 @@ void frm_list::mnu_merge_Click()
 {
     if (m_session.working())
         return;
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Merge From"), m_session.folder().appDir,
-                                                      QStringLiteral("Password lists (*.vault *.ene)"));
+    const QString path = pickFile(this, QStringLiteral("Merge From"), m_session.folder().appDir,
+                                  QStringLiteral("Password lists (*.vault *.ene)"));
     if (!path.isEmpty())
         mergeFrom(path);
 }
@@ -270,8 +292,8 @@ void frm_list::mnu_import_Click()
 {
     if (m_session.working())
         return;
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import From"), QDir::homePath(),
-                                                      QStringLiteral("CSV files (*.csv);;All files (*)"));
+    const QString path = pickFile(this, QStringLiteral("Import From"), QDir::homePath(),
+                                  QStringLiteral("CSV files (*.csv);;All files (*)"));
     if (!path.isEmpty())
         importFrom(path);
 }
@@ -315,7 +337,7 @@ void frm_list::watchTheListFile()
         [this] { ConflictCopies::offer(m_session, *grd_password); }, m_session.env().quietInterval(), this);
 }
 
-bool frm_list::Form_Load(ListSession::LoadReport* report)
+void frm_list::Form_Load(ListSession::LoadReport* report)
 {
     // The line break is a carriage return in the caption; labels show "\n".
     Label1->setText(QStringLiteral("Double Click A Website To Start Your Browser\nAnd Go To That Site."));
@@ -335,7 +357,6 @@ bool frm_list::Form_Load(ListSession::LoadReport* report)
     const Options& options = m_options.options();
     showPasswords(options.showPasswords);
     applyOptions(options.clipboardSeconds, options.idleMinutes, options.lockOnScreenLock);
-    return true;
 }
 
 void frm_list::setColumnWidths()
@@ -586,13 +607,10 @@ void frm_list::endSession()
 
 void frm_list::idleLock()
 {
-    MsgBox::closeOpenBoxes();
-    if (m_lockPending)
-        return;
-    m_lockPending = true;
     // Not from inside a box's call: the handler that showed it must finish
-    // first, or a window closing under it could not close.
-    QTimer::singleShot(0, this, &frm_list::lockWhenNoBoxIsOpen);
+    // first, or a window closing under it could not close. The lock runs
+    // lockNow() once every nested loop was left.
+    m_lock->request();
 }
 
 void frm_list::lockWithTheScreen(ScreenLockWatch* watch)
@@ -609,27 +627,10 @@ void frm_list::lockWithTheScreen(ScreenLockWatch* watch)
     });
 }
 
-void frm_list::lockWhenNoBoxIsOpen()
-{
-    // Nor while a key is being derived for the list: its dialog ends first.
-    // A modal dialog (a file to pick, a password to type) is cancelled: the
-    // command that opened it must return before the list goes away.
-    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (MsgBox::openBoxCount() > 0 || m_session.working() || modal) {
-        MsgBox::closeOpenBoxes();
-        if (modal && MsgBox::openBoxCount() == 0)
-            modal->reject();
-        QTimer::singleShot(m_session.working() ? 100 : 0, this, &frm_list::lockWhenNoBoxIsOpen);
-        return;
-    }
-    m_lockPending = false;
-    lockNow();
-}
-
-void frm_list::lockNow()
+bool frm_list::lockNow()
 {
     if (m_savePolicy.ended())
-        return;
+        return true;
     m_clipboard->clearIfStillOurs();
     if (auto saved = m_savePolicy.saveOnIdleLock(); !saved) {
         // Nobody is there to answer: no question, and the passwords hide
@@ -637,11 +638,12 @@ void frm_list::lockNow()
         m_passwordsLocked = true;
         showPasswords(false);
         SavePolicy::showFailure(saved.error);
-        return;
+        return false;
     }
     Forms::closeAllOtherWindows(this);
     // Before this window closes: a window shown in answer keeps the
     // program from ending with its last window.
     emit locked();
     close();
+    return true;
 }

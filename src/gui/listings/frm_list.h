@@ -21,6 +21,7 @@ class ListSession;
 class PasswordGrid;
 class RowCommands;
 class ScreenLockWatch;
+class SessionLock;
 class QAction;
 class QFrame;
 class QLabel;
@@ -38,22 +39,25 @@ public:
     // are copied) must outlive the window; without a clipboard the window
     // keeps its own.
     // beforeShow, when given, is handed the window before the list loads or
-    // anything is shown: a lock may come as soon as a message is up (then
-    // nothing is returned either).
+    // anything is shown: a lock may be asked for as soon as a message is
+    // up, and then tears the list down once this call has returned.
     static frm_list* open(ListSession& session, ClipboardGuard* clipboard = nullptr,
                           const std::function<void(frm_list&)>& beforeShow = {});
     static frm_list* instance();
+    ~frm_list() override;
 
     // How the list is saved as its use ends: the app's end-of-session
     // handlers call it too.
     SavePolicy& savePolicy() { return m_savePolicy; }
 
-    // The user left the program alone: closes any message box and, once the
-    // calls that showed them have returned, locks as Lock/Close does
-    // without a goodbye, then says locked(). A failed save keeps the window
-    // with its passwords hidden until the master password is typed, and
-    // tries again at the next idle period.
+    // The user left the program alone: asks the session's lock, which
+    // closes any message box and dialog and, once the calls that showed
+    // them (and slow work under way) have returned, locks as Lock/Close
+    // does without a goodbye, then says locked(). A failed save keeps the
+    // window with its passwords hidden until the master password is typed,
+    // and tries again at the next idle period.
     void idleLock();
+    SessionLock& sessionLock() const { return *m_lock; }
 
     ClipboardGuard* clipboard() const { return m_clipboard; }
     IdleWatch* idleWatch() const { return m_idle; }
@@ -158,7 +162,7 @@ private:
     void buildControls(QWidget* client);
     void buildMenus();
     void buildToolsMenu(QMenuBar* bar);
-    bool Form_Load(ListSession::LoadReport* report);
+    void Form_Load(ListSession::LoadReport* report);
     // Merges another machine's version of the list as it arrives.
     void watchTheListFile();
     QString damageMessage(const ListSession::LoadReport& report) const;
@@ -173,10 +177,11 @@ private:
     void endSession();
     void applyOptions(int clipboardSeconds, int idleMinutes, bool lockOnScreenLock);
     void showPasswords(bool shown);
-    void lockWhenNoBoxIsOpen();
-    void lockNow();
+    // The lock's teardown: false when the list stays open (a failed save).
+    bool lockNow();
 
     ListSession& m_session;
+    SessionLock* m_lock;
     QWidget* m_client = nullptr;
     std::array<int, 4> m_describedColWidths {}; // twips, from the described width
     ClipboardGuard* m_clipboard;
@@ -190,7 +195,6 @@ private:
     QString m_lastSearch; // what Find was last given
     QPointer<ScreenLockWatch> m_screenLockWatch;
     bool m_passwordsLocked = false;
-    bool m_lockPending = false;
     bool m_screenLockSeen = false;
     static inline QPointer<frm_list> s_instance;
 };

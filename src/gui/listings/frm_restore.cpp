@@ -1,9 +1,9 @@
 #include "gui/listings/frm_restore.h"
 
+#include "core/crypto/secrettext.h"
 #include "core/session/listsession.h"
 #include "gui/listings/listio.h"
 #include "gui/listings/passwordgrid.h"
-#include "gui/ui/busy.h"
 #include "gui/ui/formsupport.h"
 #include "gui/ui/msgbox.h"
 #include "gui/ui/twips.h"
@@ -103,7 +103,7 @@ void frm_restore::fillList()
 
 void frm_restore::Command1_Click()
 {
-    if (m_busy || !Command1->isEnabled())
+    if (m_session.working() || !Command1->isEnabled())
         return;
     const int chosen = lst_backups->indexOfTopLevelItem(lst_backups->currentItem());
     if (chosen < 0 || chosen >= m_backups.size()) {
@@ -141,7 +141,13 @@ std::optional<QList<Listing>> frm_restore::readChosen(const ListBackups::Backup&
             txt_password->setFocus();
             return std::nullopt;
         }
-        Busy::run(m_busy, [&] { contents = ListSession::readBackup(backup, entry); });
+        // The work reads copies of its own, nothing of the session.
+        const SecretText password(entry);
+        const ListBackups::Backup chosen = backup;
+        m_session.runSlow([&contents, &chosen, &password] {
+            const QStringView typed = password.view();
+            contents = ListSession::readBackup(chosen, QString::fromRawData(typed.data(), typed.size()));
+        });
     }
     switch (contents.status) {
     case ListBackups::Status::Opened:
@@ -164,10 +170,6 @@ std::optional<QList<Listing>> frm_restore::readChosen(const ListBackups::Backup&
 
 void frm_restore::restore(const ListBackups::Backup& backup, const QList<Listing>& listings)
 {
-    if (!m_grid) {
-        close();
-        return;
-    }
     const QList<Listing> current = m_session.listings();
     QString keptName;
     if (!ListSession::storedAlike(current, listings)) {
@@ -201,14 +203,14 @@ void frm_restore::restore(const ListBackups::Backup& backup, const QList<Listing
 
 void frm_restore::Command2_Click()
 {
-    if (!m_busy)
+    if (!m_session.working())
         close();
 }
 
 void frm_restore::closeEvent(QCloseEvent* event)
 {
-    // Not while a key is being derived for this dialog.
-    if (m_busy) {
+    // Not while a key is being derived.
+    if (m_session.working()) {
         event->ignore();
         return;
     }

@@ -50,6 +50,5 @@ private:
     ListSession& m_session;
     QPointer<PasswordGrid> m_grid;
     QList<ListBackups::Backup> m_backups;
-    bool m_busy = false; // a key is being derived: presses are ignored
     static inline QPointer<frm_restore> s_instance;
 };

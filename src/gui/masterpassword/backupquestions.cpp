@@ -1,7 +1,6 @@
 #include "gui/masterpassword/backupquestions.h"
 
 #include "core/session/listsession.h"
-#include "gui/ui/busy.h"
 #include "gui/ui/msgbox.h"
 
 #include <utility>
@@ -45,11 +44,12 @@ void report(const WeakBackups::Settled& settled, const QString& caption)
 
 } // namespace
 
-void settle(ListSession& session, const Change& change, bool& busy, const QString& caption)
+void settle(ListSession& session, const Change& change, const QString& caption)
 {
     WeakBackups::Backups checked;
-    // Sealed copies take a derivation each salt.
-    Busy::run(busy, [&] { checked = session.surveyWeakBackups(change.oldPassword, change.sealedCopies); });
+    // Slow (sealed copies take a derivation each salt): the session runs it
+    // on copies of what it reads.
+    checked = session.surveyWeakBackups(change.oldPassword, change.sealedCopies);
     WeakBackups::Backups unreadable = WeakBackups::take(&checked, Verdict::Unreadable);
     // The intro leads the first message, whichever that is.
     QString lead = change.intro.isEmpty() ? QString() : change.intro + QStringLiteral("\r\r");
@@ -62,7 +62,7 @@ void settle(ListSession& session, const Change& change, bool& busy, const QStrin
             const bool sealsCopies = change.strong && !kept.empty();
             if (sealsCopies) {
                 // One key, with a salt of its own, for every copy sealed now.
-                Busy::run(busy, [&] { key = session.newVaultKey(change.newPassword); });
+                key = session.newVaultKey(change.newPassword);
                 reseal.session = key ? &*key : nullptr;
             }
             reseal.password = change.newPassword;

@@ -19,7 +19,8 @@ struct Change {
     QString intro; // told first, in the same message as the first question
 };
 
-// The copies are checked against the session's open list.
-void settle(ListSession& session, const Change& change, bool& busy, const QString& caption);
+// The slow steps run through session's runner, working() meanwhile, on
+// copies of what they read: a lock asked for meanwhile waits for them.
+void settle(ListSession& session, const Change& change, const QString& caption);
 
 } // namespace BackupQuestions

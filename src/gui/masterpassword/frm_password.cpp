@@ -39,7 +39,7 @@ frm_password::frm_password(ListSession& session, std::function<bool()> openList,
 
 void frm_password::Command1_Click()
 {
-    if (m_busy || m_session.working())
+    if (m_session.working())
         return;
     // Passed as typed: the session applies each format's rule.
     const QString entry = txt_password->text();
@@ -108,11 +108,9 @@ void frm_password::tellDamage(const Startup::VaultFound& vault)
 
 void frm_password::openAndTell(QStringList notes, const QString* entryForWeakCopies)
 {
-    // A lock while the list's first message was up closes every window,
-    // this one too: it may be gone when the list is.
-    const QPointer<frm_password> self(this);
-    const bool opened = m_openList();
-    if (!self || !opened)
+    // A lock asked for while the list's first message was up waits for
+    // this call to return.
+    if (!m_openList())
         return;
     m_startNotes.clear();
     if (const QString merged = m_session.lastMerge().note; !merged.isEmpty())
@@ -123,7 +121,7 @@ void frm_password::openAndTell(QStringList notes, const QString* entryForWeakCop
         // the same question settles them (a kxpwfl-backup of the pair's
         // moment answers when its password was another).
         const BackupQuestions::Change change {*entryForWeakCopies, *entryForWeakCopies, true, false, told};
-        BackupQuestions::settle(m_session, change, m_busy, QStringLiteral("Vellamar"));
+        BackupQuestions::settle(m_session, change, QStringLiteral("Vellamar"));
     } else if (!told.isEmpty()) {
         MsgBox::show(told, QStringLiteral("Vellamar"));
     }
@@ -144,6 +142,6 @@ void frm_password::refuse()
 
 void frm_password::Command2_Click()
 {
-    if (!m_busy && !m_session.working())
+    if (!m_session.working())
         close();
 }

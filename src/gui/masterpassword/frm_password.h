@@ -51,5 +51,4 @@ private:
     ListSession& m_session;
     std::function<bool()> m_openList;
     QStringList m_startNotes;
-    bool m_busy = false; // a question is deriving keys: presses are ignored
 };

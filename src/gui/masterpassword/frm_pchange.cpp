@@ -46,7 +46,7 @@ frm_pchange::frm_pchange(ListSession& session)
 
 void frm_pchange::Command1_Click()
 {
-    if (m_busy || m_session.working())
+    if (m_session.working())
         return;
     // The old entry comes first: with a wrong one the new ones are not compared.
     if (!PasswordBoxes::oldPasswordMatches(m_session, txt_old, QStringLiteral("Password Not Changed")))
@@ -58,15 +58,10 @@ void frm_pchange::Command1_Click()
     const QString newPassword = *accepted;
     const QString oldPassword = TrimSpaces(txt_old->text());
 
-    // The list this dialog was for has closed.
-    if (!m_session.hasKey()) {
-        close();
-        return;
-    }
     const bool strong = m_session.isStrong();
     const PairedCommit::Outcome changed = m_session.changePassword(newPassword);
     if (changed.result) {
-        BackupQuestions::settle(m_session, {oldPassword, newPassword, strong, strong, {}}, m_busy, kChangeCaption);
+        BackupQuestions::settle(m_session, {oldPassword, newPassword, strong, strong, {}}, kChangeCaption);
         close();
         return;
     }
@@ -86,6 +81,6 @@ void frm_pchange::Command1_Click()
 
 void frm_pchange::Command2_Click()
 {
-    if (!m_busy && !m_session.working())
+    if (!m_session.working())
         close();
 }

@@ -35,6 +35,5 @@ public slots:
 private:
     explicit frm_pchange(ListSession& session);
     ListSession& m_session;
-    bool m_busy = false; // a key is being derived: presses are ignored
     static inline QPointer<frm_pchange> s_instance;
 };

@@ -86,7 +86,7 @@ frm_strong::frm_strong(ListSession& session, bool turnsOn)
 
 void frm_strong::Command1_Click()
 {
-    if (m_busy || m_session.working())
+    if (m_session.working())
         return;
     if (!PasswordBoxes::oldPasswordMatches(m_session, txt_old, kStrongCaption))
         return;
@@ -115,11 +115,6 @@ void frm_strong::turnOn()
     }
     if (!PasswordBoxes::keptDespiteWeakness(*accepted, txt_new, txt_confirm, kStrongCaption))
         return;
-    // The list this dialog was for has closed.
-    if (!m_session.hasKey()) {
-        close();
-        return;
-    }
     const StrongProtection::TurnedOn turned = m_session.turnOn(*accepted);
     if (!turned.on) {
         MsgBox::show(QStringLiteral("Strong protection was not turned on.\r%1").arg(turned.result.error),
@@ -136,7 +131,7 @@ void frm_strong::turnOn()
                          .arg(turned.result.error),
                      kStrongCaption);
     }
-    BackupQuestions::settle(m_session, change, m_busy, kStrongCaption);
+    BackupQuestions::settle(m_session, change, kStrongCaption);
     close();
 }
 
@@ -153,11 +148,6 @@ void frm_strong::turnOff()
                      kStrongCaption);
         txt_new->clear();
         txt_confirm->clear();
-        return;
-    }
-    // The list this dialog was for has closed.
-    if (!m_session.hasKey()) {
-        close();
         return;
     }
     if (const QString refusal = misfitsMessage(m_session.listings()); !refusal.isEmpty()) {
@@ -226,14 +216,14 @@ void frm_strong::offerToRemoveSealedBackups()
 
 void frm_strong::Command2_Click()
 {
-    if (!m_busy && !m_session.working())
+    if (!m_session.working())
         close();
 }
 
 void frm_strong::closeEvent(QCloseEvent* event)
 {
     // Not while a key is being derived for this dialog.
-    if (m_busy || m_session.working())
+    if (m_session.working())
         event->ignore();
     else
         QWidget::closeEvent(event);

@@ -55,6 +55,5 @@ private:
 
     bool m_turnsOn;
     ListSession& m_session;
-    bool m_busy = false; // a key is being derived: presses are ignored
     static inline QPointer<frm_strong> s_instance;
 };

@@ -50,7 +50,7 @@ frm_strongnew::frm_strongnew(ListSession& session, std::function<bool()> openLis
 
 void frm_strongnew::Command1_Click()
 {
-    if (m_busy || m_done || m_session.working())
+    if (m_done || m_session.working())
         return;
     const std::optional<QString> accepted = PasswordBoxes::acceptedNewPassword(txt_npassword, txt_npasswordc, true);
     if (!accepted || !PasswordBoxes::keptDespiteWeakness(*accepted, txt_npassword, txt_npasswordc, kSetUpCaption))
@@ -68,7 +68,7 @@ void frm_strongnew::Command1_Click()
     // What was found beside the new list leads the questions about the
     // weak copies, which are under no password the user has typed here.
     const BackupQuestions::Change change {{}, *accepted, true, false, outcome.note};
-    BackupQuestions::settle(m_session, change, m_busy, kSetUpCaption);
+    BackupQuestions::settle(m_session, change, kSetUpCaption);
     // The listing window must be open before this, the only window, closes.
     // Should it not open (it said why), the vault is in place all the same:
     // the program ends, and the next start asks for its password.
@@ -83,7 +83,7 @@ void frm_strongnew::Command2_Click()
 
 void frm_strongnew::closeEvent(QCloseEvent* event)
 {
-    if (m_busy || m_session.working()) {
+    if (m_session.working()) {
         event->ignore();
         return;
     }

@@ -41,6 +41,5 @@ private:
     ListSession& m_session;
     std::function<bool()> m_openList;
     std::function<void()> m_back;
-    bool m_busy = false;
     bool m_done = false; // the list is open: closing goes nowhere back
 };

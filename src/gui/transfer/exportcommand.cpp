@@ -3,6 +3,7 @@
 #include "core/session/listsession.h"
 #include "core/crypto/secrettext.h"
 #include "core/transfer/csvexport.h"
+#include "gui/ui/modalloop.h"
 #include "gui/ui/msgbox.h"
 #include "gui/ui/passwordprompt.h"
 
@@ -50,7 +51,7 @@ QString choosePath(QWidget* parent, const QString& start)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     dialog.selectFile(start);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ModalLoop::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
 }

@@ -1,6 +1,7 @@
 #include "gui/transfer/frm_importmap.h"
 
 #include "gui/ui/formsupport.h"
+#include "gui/ui/modalloop.h"
 #include "gui/ui/msgbox.h"
 #include "gui/ui/twips.h"
 
@@ -46,7 +47,7 @@ std::optional<ImportFormats::Mapping> frm_importmap::choose(QWidget* parent, con
     if (records.isEmpty())
         return std::nullopt;
     const std::unique_ptr<frm_importmap> dialog(new frm_importmap(parent, shownName, records, guess));
-    if (dialog->exec() != QDialog::Accepted)
+    if (ModalLoop::exec(*dialog) != QDialog::Accepted)
         return std::nullopt;
     return ImportFormats::chosen(dialog->m_header, dialog->cbo_site->currentData().toInt(),
                                  dialog->cbo_user->currentData().toInt(), dialog->cbo_password->currentData().toInt());

@@ -1,5 +1,7 @@
 #include "gui/ui/busy.h"
 
+#include "core/session/sessionlock.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -7,8 +9,10 @@
 
 namespace Busy {
 
-void wait(const std::function<void()>& work)
+void wait(SessionLock* lock, const std::function<void()>& work)
 {
+    // Until the presses that came meanwhile were handled, below.
+    const SessionLock::Loop waited(lock);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QFutureWatcher<void> watcher;
     QEventLoop loop;
@@ -21,13 +25,6 @@ void wait(const std::function<void()>& work)
     // caller still counts as busy.
     QCoreApplication::processEvents();
     QApplication::restoreOverrideCursor();
-}
-
-void run(bool& busy, const std::function<void()>& work)
-{
-    busy = true;
-    wait(work);
-    busy = false;
 }
 
 } // namespace Busy

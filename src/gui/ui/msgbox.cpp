@@ -1,6 +1,8 @@
 #include "gui/ui/msgbox.h"
 
+#include "core/session/sessionlock.h"
 #include "gui/ui/formsupport.h"
+#include "gui/ui/modalloop.h"
 
 #include <QList>
 #include <QMessageBox>
@@ -25,7 +27,8 @@ QMessageBox::StandardButton exec(const QString& text, const QString& caption, QM
     box.setTextFormat(Qt::PlainText);
     box.setWindowIcon(Forms::appIcon());
     openBoxes.append(&box);
-    const int answer = box.exec();
+    // Rejected by a lock: show() goes on as after OK, ask() answers No.
+    const int answer = ModalLoop::exec(box);
     openBoxes.removeAll(&box);
     return QMessageBox::StandardButton(answer);
 }
@@ -69,6 +72,8 @@ int openBoxCount()
 void show(const QString& text, const QString& caption)
 {
     if (observer) {
+        // Up as long as the observer runs: a lock waits for it too.
+        const SessionLock::Loop open(ModalLoop::lock());
         observer(text, caption);
         return;
     }
@@ -84,6 +89,7 @@ bool ask(const QString& text, const QString& caption, Default defaultAnswer)
 {
     lastDefault = defaultAnswer;
     if (observer) {
+        const SessionLock::Loop open(ModalLoop::lock());
         observer(text, caption);
         return testAnswer;
     }

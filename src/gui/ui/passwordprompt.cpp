@@ -3,6 +3,7 @@
 #include "core/crypto/secrettext.h"
 #include "gui/ui/formsupport.h"
 #include "gui/ui/lengthlimit.h"
+#include "gui/ui/modalloop.h"
 #include "gui/ui/msgbox.h"
 
 #include <QDialog>
@@ -46,7 +47,7 @@ std::optional<QString> ask(const QString& text, const QString& caption)
     layout->addWidget(buttons);
     box->setFocus();
     std::optional<QString> typed;
-    if (dialog.exec() == QDialog::Accepted)
+    if (ModalLoop::exec(dialog) == QDialog::Accepted)
         typed = box->text();
     // Nothing of it stays in the box's undo history.
     box->clear();
