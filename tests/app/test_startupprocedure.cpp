@@ -192,9 +192,10 @@ TEST_F(StartupProcedureTest, TheScreenLockLocksWhileTheOptionIsOn)
         EXPECT_EQ(startup->session().hasKey(), !lockWithScreen);
         if (lockWithScreen)
             EXPECT_EQ(readDeciphered("kxplst.ene", "Mk1").left(15), QByteArray("www.example.com"));
-        startup.reset();
+        // The session outlives its window.
         if (!list.isNull())
             delete list;
+        startup.reset();
         for (QWidget* unlock = findWindow("frm_password"); unlock; unlock = findWindow("frm_password"))
             delete unlock;
         settle();

@@ -149,6 +149,8 @@ frm_list::frm_list(ListSession& session, ClipboardGuard* clipboard)
 
 frm_list::~frm_list()
 {
+    if (!m_lock)
+        return;
     m_lock->releaseTeardown(this);
     if (ModalLoop::lock() == m_lock)
         ModalLoop::setLock(nullptr);
@@ -610,7 +612,8 @@ void frm_list::idleLock()
     // Not from inside a box's call: the handler that showed it must finish
     // first, or a window closing under it could not close. The lock runs
     // lockNow() once every nested loop was left.
-    m_lock->request();
+    if (m_lock)
+        m_lock->request();
 }
 
 void frm_list::lockWithTheScreen(ScreenLockWatch* watch)

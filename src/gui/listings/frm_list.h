@@ -2,6 +2,7 @@
 
 #include "core/session/listsession.h"
 #include "core/options/optionsstore.h"
+#include "core/session/sessionlock.h"
 #include "gui/listings/savepolicy.h"
 
 #include <QMainWindow>
@@ -21,7 +22,6 @@ class ListSession;
 class PasswordGrid;
 class RowCommands;
 class ScreenLockWatch;
-class SessionLock;
 class QAction;
 class QFrame;
 class QLabel;
@@ -181,7 +181,8 @@ private:
     bool lockNow();
 
     ListSession& m_session;
-    SessionLock* m_lock;
+    // Its owner (the start) may be gone before the window is deleted.
+    QPointer<SessionLock> m_lock;
     QWidget* m_client = nullptr;
     std::array<int, 4> m_describedColWidths {}; // twips, from the described width
     ClipboardGuard* m_clipboard;
