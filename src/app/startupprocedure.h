@@ -7,9 +7,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <chrono>
-#include <optional>
-
 class ClipboardGuard;
 class InstanceLock;
 class ScreenLockWatch;

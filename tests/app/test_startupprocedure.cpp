@@ -222,7 +222,7 @@ TEST_F(StartupProcedureTest, AQuietIntervalGivenAtTheStartReachesTheListWatch)
         QPointer<frm_list> list = unlockStarted("Mk1");
         ASSERT_FALSE(list.isNull());
         ASSERT_NE(list->listWatch(), nullptr);
-        EXPECT_EQ(list->listWatch()->settleTime(), given.value_or(ListWatch::kDefaultSettle));
+        EXPECT_EQ(list->listWatch()->settleTime(), given.value_or(Env().quietInterval()));
         MsgBox::setAnswerForTesting(true);
         list->cmd_lock->click();
         settle();

@@ -255,9 +255,10 @@ public:
     // The list's backups, newest first.
     QList<ListBackups::Backup> backups() const;
     // A backup read under password, or, with none, with the master password
-    // kept beside it. A vault derives a key first (about half a second).
-    static ListBackups::Contents readBackup(const ListBackups::Backup& backup,
-                                            const std::optional<QString>& password = std::nullopt);
+    // kept beside it. A vault derives a key first (about half a second): a
+    // password typed for it is slow work, run through the runner on copies.
+    ListBackups::Contents readBackup(const ListBackups::Backup& backup,
+                                     const std::optional<QString>& password = std::nullopt);
     // Removes the files of backups() the user let go (a backup's path, or
     // the password file kept with it); the errors of those that could not
     // be removed.

@@ -75,7 +75,13 @@ QList<ListBackups::Backup> ListSession::backups() const
 
 ListBackups::Contents ListSession::readBackup(const ListBackups::Backup& backup, const std::optional<QString>& password)
 {
-    return password ? ListBackups::read(backup, *password) : ListBackups::readWithKeptPassword(backup);
+    if (!password)
+        return ListBackups::readWithKeptPassword(backup);
+    const ListBackups::Backup chosen = backup;
+    const SecretText typed(*password);
+    ListBackups::Contents contents;
+    run([&contents, &chosen, &typed] { contents = ListBackups::read(chosen, sharing(typed)); });
+    return contents;
 }
 
 QStringList ListSession::removeBackups(const QStringList& paths) const

@@ -336,7 +336,7 @@ void frm_list::watchTheListFile()
             return std::none_of(windows.begin(), windows.end(),
                                 [this](QWidget* window) { return window != this && window->isVisible(); });
         },
-        [this] { ConflictCopies::offer(m_session, *grd_password); }, m_session.env().quietInterval(), this);
+        [this] { ConflictCopies::offer(m_session, *grd_password); }, this);
 }
 
 void frm_list::Form_Load(ListSession::LoadReport* report)

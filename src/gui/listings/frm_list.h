@@ -9,7 +9,6 @@
 #include <QPointer>
 
 #include <array>
-#include <chrono>
 #include <functional>
 #include <optional>
 

@@ -1,6 +1,5 @@
 #include "gui/listings/frm_restore.h"
 
-#include "core/crypto/secrettext.h"
 #include "core/session/listsession.h"
 #include "gui/listings/listio.h"
 #include "gui/listings/passwordgrid.h"
@@ -132,7 +131,7 @@ void frm_restore::Command1_Click()
 std::optional<QList<Listing>> frm_restore::readChosen(const ListBackups::Backup& backup)
 {
     // The password file of the same moment needs no question.
-    ListBackups::Contents contents = ListSession::readBackup(backup);
+    ListBackups::Contents contents = m_session.readBackup(backup);
     if (contents.status != ListBackups::Status::Opened) {
         const QString entry = txt_password->text();
         if (entry.isEmpty()) {
@@ -141,13 +140,7 @@ std::optional<QList<Listing>> frm_restore::readChosen(const ListBackups::Backup&
             txt_password->setFocus();
             return std::nullopt;
         }
-        // The work reads copies of its own, nothing of the session.
-        const SecretText password(entry);
-        const ListBackups::Backup chosen = backup;
-        m_session.runSlow([&contents, &chosen, &password] {
-            const QStringView typed = password.view();
-            contents = ListSession::readBackup(chosen, QString::fromRawData(typed.data(), typed.size()));
-        });
+        contents = m_session.readBackup(backup, entry);
     }
     switch (contents.status) {
     case ListBackups::Status::Opened:

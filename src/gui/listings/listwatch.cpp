@@ -7,14 +7,15 @@
 #include <cstdio>
 
 ListWatch::ListWatch(ListSession& session, std::function<bool()> mayMerge, std::function<void()> merged,
-                     std::chrono::milliseconds settle, QObject* parent)
+                     QObject* parent)
     : QObject(parent)
     , m_session(session)
     , m_mayMerge(std::move(mayMerge))
     , m_merged(std::move(merged))
 {
     m_quiet.setSingleShot(true);
-    m_quiet.setInterval(settle);
+    // The session waits as long for the pair to be quiet.
+    m_quiet.setInterval(session.env().quietInterval());
     connect(&m_quiet, &QTimer::timeout, this, &ListWatch::check);
     m_watcher.addPath(session.folder().list.folder());
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &ListWatch::settleThenCheck);

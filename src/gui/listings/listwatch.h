@@ -17,14 +17,11 @@ class ListSession;
 class ListWatch : public QObject {
     Q_OBJECT
 public:
-    // How long the folder must stay unchanged before it is checked.
-    static constexpr std::chrono::milliseconds kDefaultSettle {2000};
-
     // mayMerge says whether no dialog is open; merged runs after a merge
-    // changed the listings (the grid shows them anew). settle: see
-    // kDefaultSettle (the end-to-end tests shorten it).
+    // changed the listings (the grid shows them anew). The folder must stay
+    // unchanged for the session's quiet interval before it is checked.
     ListWatch(ListSession& session, std::function<bool()> mayMerge, std::function<void()> merged,
-              std::chrono::milliseconds settle = kDefaultSettle, QObject* parent = nullptr);
+              QObject* parent = nullptr);
 
     std::chrono::milliseconds settleTime() const { return m_quiet.intervalAsDuration(); }
 

@@ -164,7 +164,7 @@ TEST_F(ListSessionFiles, ReadsItsBackupsAndRemovesThoseLetGo)
     };
     for (const auto& r : reads) {
         SCOPED_TRACE(r.name);
-        const ListBackups::Contents read = ListSession::readBackup(backups.front(), r.password);
+        const ListBackups::Contents read = session.readBackup(backups.front(), r.password);
         EXPECT_EQ(read.status, r.status);
         if (r.status == ListBackups::Status::Opened)
             EXPECT_EQ(siteNamesOf(read.listings), siteNamesOf(copyListings(3, "kept")));
