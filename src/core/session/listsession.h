@@ -1,46 +1,48 @@
 #pragma once
 
+#include "core/crypto/secrettext.h"
+#include "core/crypto/vault.h"
+#include "core/filesystem/datafolder.h"
+#include "core/filesystem/env.h"
+#include "core/filesystem/pairedcommit.h"
+#include "core/filesystem/storageresult.h"
 #include "core/listings/listbackups.h"
 #include "core/listings/listfile.h"
-#include "core/listings/listmerge.h"
-#include "core/session/copyinspection.h"
-#include "core/session/listdocument.h"
-#include "core/session/otherversion.h"
-#include "core/session/owncopies.h"
 #include "core/masterpassword/setupstore.h"
 #include "core/masterpassword/strongprotection.h"
 #include "core/masterpassword/strongsetup.h"
 #include "core/masterpassword/weakbackups.h"
-#include "core/filesystem/datafolder.h"
-#include "core/filesystem/env.h"
-#include "core/filesystem/pairedcommit.h"
-#include "core/crypto/secrettext.h"
+#include "core/session/copyinspection.h"
+#include "core/session/listdocument.h"
+#include "core/session/listkey.h"
+#include "core/session/mergereport.h"
+#include "core/session/owncopies.h"
+#include "core/session/slowwork.h"
 #include "core/startup/startup.h"
-#include "core/filesystem/storageresult.h"
-#include "core/crypto/vault.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
-#include <chrono>
-
 #include <functional>
-#include <variant>
+#include <memory>
+#include <optional>
 
+class ListStore;
 class SessionLock;
+class VersionMerge;
 
-// The open list from unlock to goodbye: its data folder, the key it is kept
-// under and its listings. The key is one value: the master password of the
-// described files (in memory that is wiped), or, with strong protection,
-// the vault's key (in libsodium's guarded memory), never both. Every
-// operation that writes changes the key only once the disk holds the result.
+// The open list from unlock to goodbye, the one face the windows see: its
+// data folder, the key it is kept under (ListKey), its listings (the
+// document), the list on disk in its format (ListStore) and the versions of
+// it a synced folder brings (VersionMerge). Every operation that writes
+// changes the key only once the disk holds the result.
 class ListSession {
 public:
     // Runs slow work (a key derivation, sealing the whole list) and returns
     // once it is done. The program runs it off the GUI thread; the work
     // never touches the session, whose state changes only afterwards.
-    using Runner = std::function<void(const std::function<void()>&)>;
+    using Runner = SlowWork::Runner;
 
     // env: the disk, clock and settings the session works with (the
     // program's by default; a test hands in its own). lock, when given, is
@@ -56,17 +58,17 @@ public:
     // A new start in another folder: what was open is forgotten.
     void setFolder(DataFolder folder);
 
-    bool hasKey() const { return !std::holds_alternative<std::monostate>(m_key); }
+    bool hasKey() const { return m_key.has(); }
     // Strong protection: the list is the vault and the key is its key.
-    bool isStrong() const { return std::holds_alternative<Vault::Session>(m_key); }
+    bool isStrong() const { return m_key.isStrong(); }
     // The list is sealed in a vault of version 2, which holds listings of
     // any script and length up to its bounds.
-    bool holdsAnyText() const { return isStrong() && vault().version == Vault::kVersion2; }
+    bool holdsAnyText() const { return m_key.holdsAnyText(); }
     // Slow work of this session is running: presses wait, nothing closes.
-    bool working() const { return m_working; }
+    bool working() const { return m_slow.working(); }
     // Runs slow work through the runner, working() meanwhile. The work gets
     // copies of what it reads, never references into the session.
-    void runSlow(const std::function<void()>& work) { run(work); }
+    void runSlow(const std::function<void()>& work) { m_slow.run(work); }
     // The lock of the window over this session; none in a session of its own.
     SessionLock* lock() const { return m_lock; }
 
@@ -98,15 +100,9 @@ public:
     // Whether the unlock may take a sealed list's password (up to 1,024
     // characters of any script): a vault, or what stands at its place, is
     // tried first.
-    bool unlockTakesSealedPasswords() const
-    {
-        return Startup::inspectVault(m_folder).state != Startup::VaultState::Absent;
-    }
+    bool unlockTakesSealedPasswords() const;
     // Makes copy (found by unlock()) the list, what stood there kept aside.
-    OwnCopies::Made makeCopyTheList(const OwnCopies::Copy& copy)
-    {
-        return OwnCopies::makeItTheList(m_env, m_folder, copy);
-    }
+    OwnCopies::Made makeCopyTheList(const OwnCopies::Copy& copy);
 
     // Tries entry on the vault (spaces at its ends are no part of a vault
     // password); a right one makes its key the session's.
@@ -169,9 +165,7 @@ public:
     // (the described pair that opened with the same entry as the vault);
     // lastMerge() says what came in. Nothing is written until a save.
     void mergeAtNextLoad(const QString& path, const QString& password);
-    // Whether someone is there to be asked: a save at logout, shutdown or
-    // an idle lock has nobody.
-    enum class Attendance { Attended, Unattended };
+    using Attendance = Merging::Attendance;
     // Writes listings() under the key; on a failure the file on disk stays
     // the last good one. A version on disk this session has not seen (a
     // sync tool put another machine's there) is merged in first. One that
@@ -180,31 +174,15 @@ public:
     // written as a conflict copy beside it. lastMerge() says which.
     StorageResult save(Attendance attendance = Attendance::Attended);
 
-    struct Merged {
-        ListMerge::Counts counts; // what the other version brought
-        QString keptAs; // the copy the other version was kept as
-        QString oursKeptAs; // the conflict copy this list was written as
-        QString note; // for the user (empty: there was nothing to merge)
-        // The other version could not be kept aside: nothing may be
-        // written over it.
-        StorageResult fault;
-        // mergeFile: the file could not be read (too large to open, or a
-        // fault); it is left as found.
-        StorageResult read;
-        // mergeFile: what shows the file damaged, so that no password opens it.
-        QString damage;
-    };
+    using Merged = Merging::Report;
     // Whether the disk holds what this session has not taken in: another
     // version of the list, another password file, or a vault that appeared
     // beside a list file.
     bool listChangedOnDisk() const;
     // What on disk the key in memory does not open, so that only another
-    // password can: another version of the list, a password file that holds
-    // another password (the list beside it unchanged), or a vault that
-    // appeared beside a list file (strong protection turned on elsewhere).
-    // Waits until the list file and its password file are quiet, and may
-    // derive a key.
-    enum class OtherVersionKind { None, List, PasswordFile, Vault };
+    // password can. Waits until the list file and its password file are
+    // quiet, and may derive a key.
+    using OtherVersionKind = Merging::OtherKind;
     OtherVersionKind otherVersionOnDisk();
     // Opens what otherVersionOnDisk() found with password, the one set
     // elsewhere, and merges it in; the list goes on under that password
@@ -216,7 +194,7 @@ public:
     // one; false when they give up. The program's asks in a dialog.
     using OtherPasswordPrompt =
         std::function<bool(OtherVersionKind kind, const std::function<bool(const QString&)>& tryPassword)>;
-    void setOtherPasswordPrompt(OtherPasswordPrompt prompt) { m_otherPasswordPrompt = std::move(prompt); }
+    void setOtherPasswordPrompt(OtherPasswordPrompt prompt);
     // Takes in what another machine left on disk: attended, its password is
     // asked for where the key in memory does not open it (then the two are
     // merged and the list goes on under that password); otherwise, or when
@@ -304,114 +282,37 @@ public:
     void useKeyForTesting(const QString& password);
 
 private:
-    void run(const std::function<void()>& work);
+    QStringView password() const { return m_key.password(); }
+    const Vault::Session& vault() const { return m_key.vault(); }
     // Before a sealed list of version 2 is written: every listing without an
     // id gets one (and loses the list file's pad spaces), so that the ids
     // written are the ones the session goes on with.
     void stampListings();
-    void setKey(std::variant<std::monostate, SecretText, Vault::Session> key);
-    QStringView password() const;
-    const Vault::Session& vault() const;
-    QString listPath() const;
-    // The listings of another version of the list (its file bytes), if the
-    // key in memory opens it whole.
-    // An open list whose file's version is known: other versions can be told.
-    bool watchesTheListFile() const;
-    // A list file's password file holds the password in memory.
-    bool passwordFileHoldsKey() const;
-    // A list file's password file is not the version last seen.
-    bool passwordFileChanged() const;
-    // A sealed vault stands beside an open list file.
-    bool vaultAppeared() const;
-    // That vault, its password not given, was told of already.
-    bool appearedVaultTold() const;
-    // That vault opened with the password in memory, derived once for each
-    // version of it.
-    const OtherVersion::Opened& appearedVaultWithKey(const FileIdentity& identity, QByteArrayView file);
-    bool adoptAppearedVault(const QString& typed);
-    // The list file's listings merged into the vault that appeared, whose
-    // key becomes the session's.
-    Merged switchToVault(OtherVersion::Opened theirs, const FileIdentity& vault);
-    // Merges an opened version into listings(); fromName names it to the user.
-    Merged takeIn(OtherVersion::Opened theirs, const QString& fromName);
-    struct ConflictCopy {
-        std::optional<QByteArray> list;
-        std::optional<QByteArray> passwordFile;
-        bool sealed = false;
-    };
-    // Keeps the list's bytes and a password file that belongs with them as
-    // a conflict pair of one stamp; the paths written, none on a failure.
-    QStringList keepConflictCopy(const ConflictCopy& copy);
-    // Removes this program's conflict copies of exactly list that have no
-    // password file, once a pair in kept holds the same list.
-    void dropCopiesWithoutPasswordFile(const QByteArray& list, const QStringList& kept);
-    Merged mergeAppearedVault();
-    Merged mergeVaultFromDisk(Attendance attendance);
-    Merged mergeListFileFromDisk();
-    // A version that no password opens goes aside; the list is written in
-    // its place.
-    Merged keepDamagedAside(QByteArrayView file, const FileIdentity& now, const QString& why);
-    // A file at the list's place too large to read is moved aside unread.
-    Merged moveTooLargeAside(const QString& path, const StorageResult& read);
-    // This list sealed as a conflict copy beside the version on disk.
-    Merged writeOursBeside(const QString& what);
-    // The version now written or read becomes the base of the next merge.
-    void noteSeen(const FileIdentity& identity);
-    void noteSeenOnDisk();
-    // Reads list (and bytes) again once the list file and the password file
-    // have both stayed unchanged for a moment; false on a read fault.
-    bool readOnceThePairIsQuiet(FileIdentity* list, QByteArray* bytes);
     PairedCommit::Outcome writeUnderNewPassword(const QString& newPassword);
     PairedCommit::Outcome writeUnderNewKey(const QString& newPassword);
-    // Before the list goes under a new password: the conflict copies this
-    // program wrote under the one in force are merged in, so that none is
-    // left that no password in use opens. Their paths, to move aside once
-    // the list is written.
-    QStringList mergeOwnCopies();
-    // After the list was written under a new password: merged copies are
-    // kept as backups.
-    void keepMergedCopiesAside(const QStringList& merged);
+    // Another machine's version, and the conflict copies this program wrote
+    // under the key in force, merged in before the list goes under a new
+    // key; the copies' paths, to keep aside once it is written. A fault
+    // when the other version could not be kept.
+    StorageResult mergeBeforeNewKey(QStringList* ownCopies);
+    // After the list was written under a new key: merged copies are kept
+    // as backups.
+    void keepMergedCopiesAside(const QStringList& merged) const;
+    // path moved to a backup name (passwordFile, when given, beside it
+    // under the same stamp); the result is path's own move.
+    StorageResult keepUnderBackupName(const QString& path, const QString& passwordFile) const;
 
     DataFolder m_folder;
-    Runner m_runner;
     Env m_env;
     SessionLock* m_lock = nullptr;
-    std::variant<std::monostate, SecretText, Vault::Session> m_key;
+    SlowWork m_slow;
+    ListKey m_key;
     ListDocument m_document;
-    // What changeAndSave goes back to.
-    struct Checkpoint {
-        QList<Listing> listings;
-        QList<ListingRemoval> removals;
-        QList<Listing> base;
-        FileIdentity seen;
-        FileIdentity passwordSeen;
-        bool rewritePair = false;
-    };
-    // The list file's version last read or written, and its listings: the
-    // common base of a merge with a version another machine wrote.
-    FileIdentity m_seen;
-    // With a list file: its password file's version last read, written or
-    // dealt with.
-    FileIdentity m_passwordSeen;
-    // The list file and its password file as last found quiet.
-    FileIdentity m_quietList;
-    FileIdentity m_quietPassword;
-    struct AppearedVault {
-        FileIdentity identity;
-        OtherVersion::Opened opened;
-        bool told = false; // it did not open, and the user was told
-    };
-    AppearedVault m_appearedVault;
-    // The list moved into a vault that appeared: the pair goes aside once
-    // the vault is written.
-    bool m_keepPairAsideAtSave = false;
-    // The password file was changed elsewhere and kept aside: the next
-    // write puts the pair back under the password in memory.
-    bool m_rewritePair = false;
-    QList<Listing> m_base;
+    // The parts the session is the face of: the list on disk in its format,
+    // and the versions of it a synced folder brings.
+    std::unique_ptr<ListStore> m_store;
+    std::unique_ptr<VersionMerge> m_versions;
     Merged m_lastMerge;
-    OtherPasswordPrompt m_otherPasswordPrompt;
     QString m_mergeAtLoadPath;
     SecretText m_mergeAtLoadPassword;
-    bool m_working = false;
 };

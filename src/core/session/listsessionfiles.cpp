@@ -54,17 +54,34 @@ StorageResult ListSession::keepDamagedCopyAside(const QString& path, QString* as
 
 StorageResult ListSession::keepMergedCopyAside(const QString& path) const
 {
+    const bool listFile = path.endsWith(QLatin1String(".ene"), Qt::CaseInsensitive);
+    return keepUnderBackupName(path, listFile ? SyncConflicts::companionOf(path) : QString());
+}
+
+void ListSession::keepMergedCopiesAside(const QStringList& merged) const
+{
+    // This program's own copies: a list file's password file has its name.
+    for (const QString& path : merged) {
+        const QFileInfo copy(path);
+        const QString password = copy.dir().filePath(QStringLiteral("kxpwfl") + copy.fileName().mid(6));
+        const bool withPassword =
+            path.endsWith(QLatin1String(".ene"), Qt::CaseInsensitive) && QFileInfo(password).isFile();
+        keepUnderBackupName(path, withPassword ? password : QString());
+    }
+}
+
+StorageResult ListSession::keepUnderBackupName(const QString& path, const QString& passwordFile) const
+{
     // Kept under a backup name, never deleted; a password file that came
     // with it goes with it, under the same stamp.
-    const QString suffix = QStringLiteral(".") + QFileInfo(path).suffix().toLower();
-    const QString companion = suffix == QLatin1String(".ene") ? SyncConflicts::companionOf(path) : QString();
+    const QFileInfo copy(path);
     const QStringList backup =
-        backupPaths({QFileInfo(path).dir().filePath(QStringLiteral("kxplst-backup-")), suffix,
-                     QFileInfo(path).dir().filePath(QStringLiteral("kxpwfl-backup-")), QStringLiteral(".ene")},
+        backupPaths({copy.dir().filePath(QStringLiteral("kxplst-backup-")), QLatin1Char('.') + copy.suffix().toLower(),
+                     copy.dir().filePath(QStringLiteral("kxpwfl-backup-")), QStringLiteral(".ene")},
                     m_env.now());
     StorageResult moved = SafeWrite::renameNoOverwrite(m_env, path, backup.value(0));
-    if (moved.inPlace && !companion.isEmpty())
-        SafeWrite::renameNoOverwrite(m_env, companion, backup.value(1));
+    if (moved.inPlace && !passwordFile.isEmpty())
+        SafeWrite::renameNoOverwrite(m_env, passwordFile, backup.value(1));
     return moved;
 }
 
@@ -80,7 +97,7 @@ ListBackups::Contents ListSession::readBackup(const ListBackups::Backup& backup,
     const ListBackups::Backup chosen = backup;
     const SecretText typed(*password);
     ListBackups::Contents contents;
-    run([&contents, &chosen, &typed] { contents = ListBackups::read(chosen, sharing(typed)); });
+    m_slow.run([&contents, &chosen, &typed] { contents = ListBackups::read(chosen, sharing(typed)); });
     return contents;
 }
 
@@ -119,7 +136,7 @@ WeakBackups::Backups ListSession::surveyWeakBackups(const QString& oldPassword, 
     const ListingsCopy listings(this->listings());
     const SecretText password(oldPassword);
     WeakBackups::Backups checked;
-    run([&checked, &folder, &listings, &password, sealedToo] {
+    m_slow.run([&checked, &folder, &listings, &password, sealedToo] {
         checked = WeakBackups::survey(folder, listings.listings(), sharing(password), sealedToo);
     });
     return checked;
@@ -136,6 +153,6 @@ std::optional<Vault::Session> ListSession::newVaultKey(const QString& password)
     const Env env = m_env;
     const SecretText copy(password);
     std::optional<Vault::Session> key;
-    run([&key, &env, &copy] { key = StrongProtection::newSession(env, sharing(copy)); });
+    m_slow.run([&key, &env, &copy] { key = StrongProtection::newSession(env, sharing(copy)); });
     return key;
 }

@@ -3,6 +3,7 @@
 // password one character off, in the other format, damaged or too large.
 // Whatever arrives, every listing of both sides stays on disk under a
 // password that opens it, and the user's password opens the list.
+#include "core/session/otherversion.h"
 #include "core/session/owncopies.h"
 #include "core/session/syncconflicts.h"
 #include "core/filesystem/pairedcommit.h"

@@ -1,288 +1,29 @@
-// The list session's side of several machines sharing one list through a
-// synced folder: telling another version on disk, and merging it in.
-#include "core/session/listsession.h"
+// Another version on disk merged into the open list, or, where no key in
+// memory opens it, kept aside: never written over unmerged.
+#include "core/session/versionmerge.h"
 
-#include "core/listings/vaultlist.h"
-#include "core/session/syncconflicts.h"
 #include "core/formats/datafiles.h"
-#include "core/crypto/filecipher.h"
 #include "core/filesystem/readbounds.h"
 #include "core/filesystem/safewrite.h"
-#include "core/startup/startup.h"
+#include "core/session/listdocument.h"
+#include "core/session/listkey.h"
+#include "core/session/liststore.h"
+#include "core/session/owncopies.h"
+#include "core/session/slowwork.h"
+#include "core/session/syncconflicts.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
-namespace {
-
-QString nameOf(const QString& path)
-{
-    return QFileInfo(path).fileName();
-}
-
-StorageResult couldNotKeep(const QString& path)
+StorageResult VersionMerge::couldNotKeep(const QString& path)
 {
     return StorageResult::failure(QStringLiteral("Another version of your list, \"%1\", could not be kept aside, so "
                                                  "nothing was written over it. Your list stays open with your changes.")
                                       .arg(nameOf(path)));
 }
 
-// The list file's cipher cannot tell a wrong password: under one a
-// character off, every listing deciphers to printable text, each a little
-// changed, and a password file may arrive well after its list. A version
-// another machine wrote under the password in force keeps listings of the
-// version both last shared; one that keeps none of them is taken to be
-// under another password and kept aside whole, never merged as garbage.
-bool keepsAListingOf(const QList<Listing>& base, const QList<Listing>& theirs)
-{
-    if (base.isEmpty() || theirs.isEmpty())
-        return true;
-    return ListMerge::mergeByContent(base, theirs).counts.added < theirs.size();
-}
-
-} // namespace
-
-bool ListSession::readOnceThePairIsQuiet(FileIdentity* list, QByteArray* bytes)
-{
-    FileIdentity passwordBefore;
-    if (!FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &passwordBefore))
-        return false;
-    // Both were found quiet as they are now: no second wait.
-    if (list->sameVersion(m_quietList) && passwordBefore.sameVersion(m_quietPassword))
-        return true;
-    // A sync tool may have put one of the two in place and not yet the
-    // other: read them once neither has changed for a moment (a few tries).
-    for (int round = 0; round < 5; ++round) {
-        const FileIdentity listBefore = *list;
-        const auto quiet = m_env.quietInterval();
-        run([quiet] { QThread::msleep(static_cast<unsigned long>(quiet.count())); });
-        FileIdentity passwordNow;
-        if (!FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &passwordNow)
-            || !FileIdentity::read(m_folder.list.path, ReadBounds::kList, list, bytes))
-            return false;
-        if (passwordNow.sameVersion(passwordBefore) && list->sameVersion(listBefore)) {
-            m_quietList = *list;
-            m_quietPassword = passwordNow;
-            return true;
-        }
-        passwordBefore = passwordNow;
-    }
-    // Still changing: what is there now is taken, and nothing is written
-    // over it unmerged all the same.
-    return true;
-}
-
-bool ListSession::watchesTheListFile() const
-{
-    // A change of password still to finish is no other machine's version.
-    return m_seen.known && hasKey() && (isStrong() || !PairedCommit::listIsPending(m_folder));
-}
-
-bool ListSession::passwordFileHoldsKey() const
-{
-    return !isStrong() && DataFiles::storedPasswordIs(m_folder, password());
-}
-
-bool ListSession::vaultAppeared() const
-{
-    return !isStrong() && Startup::inspectVault(m_folder).state == Startup::VaultState::Sealed;
-}
-
-bool ListSession::passwordFileChanged() const
-{
-    FileIdentity now;
-    return !isStrong() && FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &now)
-           && !now.sameVersion(m_passwordSeen);
-}
-
-bool ListSession::appearedVaultTold() const
-{
-    FileIdentity now;
-    return m_appearedVault.told && FileIdentity::read(m_folder.vaultPath, ReadBounds::kList, &now)
-           && now.sameVersion(m_appearedVault.identity);
-}
-
-bool ListSession::listChangedOnDisk() const
-{
-    if (!watchesTheListFile())
-        return false;
-    // Strong protection turned on elsewhere, or the password changed there.
-    if (vaultAppeared())
-        return !appearedVaultTold();
-    if (passwordFileChanged())
-        return true;
-    FileIdentity now;
-    return FileIdentity::read(listPath(), ReadBounds::kList, &now) && !now.sameVersion(m_seen);
-}
-
-const OtherVersion::Opened& ListSession::appearedVaultWithKey(const FileIdentity& identity, QByteArrayView file)
-{
-    // One derivation for each version that appears, however often asked.
-    if (!m_appearedVault.identity.sameVersion(identity)) {
-        m_appearedVault = {};
-        run([&] { m_appearedVault.opened = OtherVersion::openVault(file, password().toString()); });
-        m_appearedVault.identity = identity;
-    }
-    return m_appearedVault.opened;
-}
-
-ListSession::OtherVersionKind ListSession::otherVersionOnDisk()
-{
-    if (!watchesTheListFile())
-        return OtherVersionKind::None;
-    if (vaultAppeared()) {
-        FileIdentity vault;
-        QByteArray file;
-        if (appearedVaultTold() || !FileIdentity::read(m_folder.vaultPath, ReadBounds::kList, &vault, &file))
-            return OtherVersionKind::None;
-        return appearedVaultWithKey(vault, file).refusal == OtherVersion::Refusal::OtherKey ? OtherVersionKind::Vault
-                                                                                            : OtherVersionKind::None;
-    }
-    FileIdentity now;
-    QByteArray file;
-    if (!FileIdentity::read(listPath(), ReadBounds::kList, &now, &file))
-        return OtherVersionKind::None;
-    if (isStrong()) {
-        if (!now.present || now.sameVersion(m_seen))
-            return OtherVersionKind::None;
-        return OtherVersion::openVault(file, vault()).refusal == OtherVersion::Refusal::OtherKey
-                   ? OtherVersionKind::List
-                   : OtherVersionKind::None;
-    }
-    if (now.sameVersion(m_seen) && !passwordFileChanged())
-        return OtherVersionKind::None;
-    if (!readOnceThePairIsQuiet(&now, &file))
-        return OtherVersionKind::None;
-    // No password file at all is no other password: the save puts it back.
-    QString stored;
-    const bool another =
-        DataFiles::readStoredPassword(m_folder, &stored) && !stored.isEmpty() && !passwordMatches(stored, password());
-    wipeText(stored);
-    if (!another)
-        return OtherVersionKind::None;
-    return now.present && !now.sameVersion(m_seen) ? OtherVersionKind::List : OtherVersionKind::PasswordFile;
-}
-
-bool ListSession::adoptOtherVersion(const QString& typed)
-{
-    if (!hasKey())
-        return false;
-    if (vaultAppeared())
-        return adoptAppearedVault(typed);
-    FileIdentity now;
-    QByteArray file;
-    if (!FileIdentity::read(listPath(), ReadBounds::kList, &now, &file))
-        return false;
-    OtherVersion::Opened theirs;
-    if (isStrong()) {
-        if (!now.present)
-            return false;
-        run([&] { theirs = OtherVersion::openVault(file, typed); });
-    } else {
-        // The password file, read once the pair is quiet, says which
-        // password is in force: the list file's cipher cannot tell.
-        if (!readOnceThePairIsQuiet(&now, &file) || !DataFiles::storedPasswordIs(m_folder, typed))
-            return false;
-        // The version read at unlock may be under typed (see
-        // mergeListFileFromDisk): then it is taken in under it.
-        const bool readUnderTyped =
-            now.present && now.sameVersion(m_seen) && OtherVersion::listFileFitsBetter(file, typed, password());
-        if (!now.present || (now.sameVersion(m_seen) && !readUnderTyped)) {
-            // Only the password changed here yet: the list goes on under it,
-            // and the next save writes it so.
-            setKey(SecretText(typed));
-            m_rewritePair = false;
-            FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &m_passwordSeen);
-            m_lastMerge = {};
-            return true;
-        }
-        theirs = OtherVersion::openListFile(file, typed);
-        if (!theirs.ok || (!readUnderTyped && !keepsAListingOf(m_base, theirs.listings))) {
-            // The password is proven by its file; the list beside it is
-            // not whole, or is an earlier one still under the password it
-            // replaced, and goes aside at the merge.
-            setKey(SecretText(typed));
-            m_rewritePair = false;
-            m_lastMerge = mergeFromDisk();
-            return true;
-        }
-    }
-    if (!theirs.ok)
-        return false;
-    std::optional<Vault::Session> key = std::move(theirs.key);
-    m_lastMerge = takeIn(std::move(theirs), nameOf(listPath()));
-    if (key)
-        setKey(std::move(*key));
-    else
-        setKey(SecretText(typed));
-    m_seen = now;
-    // The pair on disk is whole under the password now in memory.
-    m_rewritePair = false;
-    if (!isStrong())
-        FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &m_passwordSeen);
-    return true;
-}
-
-bool ListSession::adoptAppearedVault(const QString& typed)
-{
-    FileIdentity vault;
-    QByteArray file;
-    if (!FileIdentity::read(m_folder.vaultPath, ReadBounds::kList, &vault, &file))
-        return false;
-    OtherVersion::Opened theirs;
-    run([&] { theirs = OtherVersion::openVault(file, typed); });
-    if (!theirs.ok)
-        return false;
-    m_lastMerge = switchToVault(std::move(theirs), vault);
-    return true;
-}
-
-ListSession::Merged ListSession::switchToVault(OtherVersion::Opened theirs, const FileIdentity& vault)
-{
-    Vault::Session key = std::move(*theirs.key);
-    // Matched by content: this list's listings have no ids yet.
-    Merged merged = takeIn(std::move(theirs), nameOf(m_folder.vaultPath));
-    setKey(std::move(key));
-    m_seen = vault;
-    m_appearedVault = {};
-    m_rewritePair = false;
-    // The pair goes aside as a backup once the vault holds this list too.
-    m_keepPairAsideAtSave = true;
-    const QString switched = QStringLiteral("Strong protection was turned on on another computer: your list is now "
-                                            "sealed in \"%1\" under the master password it was sealed with there.")
-                                 .arg(nameOf(m_folder.vaultPath));
-    merged.note = merged.note.isEmpty() ? switched : switched + QStringLiteral("\r\r") + merged.note;
-    return merged;
-}
-
-ListSession::Merged ListSession::takeIn(OtherVersion::Opened theirs, const QString& fromName)
-{
-    Merged merged;
-    const qint64 nowMs = m_env.nowMs();
-    // Ids match listings only when both sides have them.
-    ListMerge::Result result =
-        holdsAnyText() && theirs.sealed
-            ? ListMerge::mergeSealed(m_base, listings(), removals(), theirs.listings, theirs.removals, nowMs)
-            : ListMerge::mergeByContent(listings(), theirs.listings);
-    if (!theirs.sealed)
-        result.removals = removals();
-    m_document.replace(std::move(result.listings), std::move(result.removals));
-    m_base = std::move(theirs.listings);
-    merged.counts = result.counts;
-    if (merged.counts.any())
-        merged.note = QStringLiteral("Another version of your list was merged in from \"%1\": %2 listings came in, "
-                                     "%3 changed and %4 went; %5 changed on both sides were kept twice.")
-                          .arg(fromName)
-                          .arg(merged.counts.added)
-                          .arg(merged.counts.changed)
-                          .arg(merged.counts.removed)
-                          .arg(merged.counts.keptBoth);
-    return merged;
-}
-
-QStringList ListSession::keepConflictCopy(const ConflictCopy& copy)
+QStringList VersionMerge::keepConflictCopy(const ConflictCopy& copy)
 {
     const QString dir = m_folder.list.folder() + QLatin1Char('/');
     const QString suffix = copy.sealed ? QStringLiteral(".vault") : QStringLiteral(".ene");
@@ -313,7 +54,7 @@ QStringList ListSession::keepConflictCopy(const ConflictCopy& copy)
     return written;
 }
 
-void ListSession::dropCopiesWithoutPasswordFile(const QByteArray& list, const QStringList& kept)
+void VersionMerge::dropCopiesWithoutPasswordFile(const QByteArray& list, const QStringList& kept)
 {
     const QDir dir(m_folder.list.folder());
     for (const QString& name : dir.entryList({QStringLiteral("kxplst-conflict-*.ene")}, QDir::Files)) {
@@ -326,14 +67,14 @@ void ListSession::dropCopiesWithoutPasswordFile(const QByteArray& list, const QS
     }
 }
 
-ListSession::Merged ListSession::takeInOtherVersion(Attendance attendance)
+VersionMerge::Merged VersionMerge::takeInOtherVersion(Attendance attendance)
 {
     Merged adopted;
     if (attendance == Attendance::Attended && m_otherPasswordPrompt) {
-        if (const OtherVersionKind kind = otherVersionOnDisk();
-            kind != OtherVersionKind::None
-            && m_otherPasswordPrompt(kind, [this](const QString& typed) { return adoptOtherVersion(typed); }))
-            adopted = m_lastMerge;
+        // A password that opens it fills adopted.
+        if (const OtherKind kind = otherVersionOnDisk(); kind != OtherKind::None)
+            m_otherPasswordPrompt(
+                kind, [this, &adopted](const QString& typed) { return adoptOtherVersion(typed, &adopted); });
     }
     // What is left (or all of it, when nobody gave the password).
     Merged merged = mergeFromDisk(attendance);
@@ -348,16 +89,16 @@ ListSession::Merged ListSession::takeInOtherVersion(Attendance attendance)
     return merged;
 }
 
-ListSession::Merged ListSession::mergeFromDisk(Attendance attendance)
+VersionMerge::Merged VersionMerge::mergeFromDisk(Attendance attendance)
 {
     if (!watchesTheListFile())
         return {};
     if (vaultAppeared())
         return mergeAppearedVault();
-    return isStrong() ? mergeVaultFromDisk(attendance) : mergeListFileFromDisk();
+    return m_key.isStrong() ? mergeVaultFromDisk(attendance) : mergeListFileFromDisk();
 }
 
-ListSession::Merged ListSession::mergeAppearedVault()
+VersionMerge::Merged VersionMerge::mergeAppearedVault()
 {
     Merged merged;
     FileIdentity vault;
@@ -369,7 +110,7 @@ ListSession::Merged ListSession::mergeAppearedVault()
     // Its password was not given: this list stays in the earlier format,
     // written whole with its password file, and the next start opens
     // whichever of the two the master password opens.
-    m_rewritePair = m_rewritePair || !passwordFileHoldsKey();
+    m_rewritePair = m_rewritePair || !m_store.passwordFileHoldsKey();
     if (appearedVaultTold())
         return merged;
     m_appearedVault.told = true;
@@ -380,7 +121,7 @@ ListSession::Merged ListSession::mergeAppearedVault()
     return merged;
 }
 
-ListSession::Merged ListSession::mergeVaultFromDisk(Attendance attendance)
+VersionMerge::Merged VersionMerge::mergeVaultFromDisk(Attendance attendance)
 {
     Merged merged;
     const QString path = m_folder.vaultPath;
@@ -395,7 +136,7 @@ ListSession::Merged ListSession::mergeVaultFromDisk(Attendance attendance)
         m_seen = now;
         return merged;
     }
-    OtherVersion::Opened theirs = OtherVersion::openVault(file, vault());
+    OtherVersion::Opened theirs = OtherVersion::openVault(file, m_key.vault());
     switch (theirs.refusal) {
     case OtherVersion::Refusal::None:
         merged = takeIn(std::move(theirs), nameOf(path));
@@ -433,10 +174,10 @@ ListSession::Merged ListSession::mergeVaultFromDisk(Attendance attendance)
     return merged;
 }
 
-ListSession::Merged ListSession::keepDamagedAside(QByteArrayView file, const FileIdentity& now, const QString& why)
+VersionMerge::Merged VersionMerge::keepDamagedAside(QByteArrayView file, const FileIdentity& now, const QString& why)
 {
     Merged merged;
-    const QString path = listPath();
+    const QString path = m_store.path();
     // A damaged version is no other machine's list: it is kept as found,
     // and the list is written in its place.
     const QString aside = SyncConflicts::damagedPath(path, m_env.now());
@@ -452,7 +193,7 @@ ListSession::Merged ListSession::keepDamagedAside(QByteArrayView file, const Fil
     return merged;
 }
 
-ListSession::Merged ListSession::moveTooLargeAside(const QString& path, const StorageResult& read)
+VersionMerge::Merged VersionMerge::moveTooLargeAside(const QString& path, const StorageResult& read)
 {
     Merged merged;
     // Never read, never written over: moved as it is, and the list is
@@ -473,11 +214,11 @@ ListSession::Merged ListSession::moveTooLargeAside(const QString& path, const St
     return merged;
 }
 
-ListSession::Merged ListSession::writeOursBeside(const QString& what)
+VersionMerge::Merged VersionMerge::writeOursBeside(const QString& what)
 {
     Merged merged;
     QByteArray ours;
-    if (const StorageResult sealed = VaultList::seal(m_env, listings(), vault(), &ours, removals()); !sealed) {
+    if (const StorageResult sealed = m_store.seal(m_document.listings(), m_document.removals(), &ours); !sealed) {
         merged.fault = sealed;
         return merged;
     }
@@ -492,7 +233,7 @@ ListSession::Merged ListSession::writeOursBeside(const QString& what)
     return merged;
 }
 
-ListSession::Merged ListSession::mergeListFileFromDisk()
+VersionMerge::Merged VersionMerge::mergeListFileFromDisk()
 {
     Merged merged;
     const QString path = m_folder.list.path;
@@ -509,12 +250,12 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
     QString stored;
     const bool storedRead = bool(DataFiles::readStoredPassword(m_folder, &stored));
     const bool noPasswordFile = !storedRead || stored.isEmpty();
-    const bool sameKey = !noPasswordFile && passwordMatches(stored, password());
+    const bool sameKey = !noPasswordFile && passwordMatches(stored, m_key.password());
     // The list read at unlock may have been the other machine's, come
     // before the password file it was written under: then it goes aside
     // with that file, never written over as if it were this one's.
     const bool listUnderStored = !sameKey && !noPasswordFile && !listChanged && now.present
-                                 && OtherVersion::listFileFitsBetter(file, stored, password());
+                                 && OtherVersion::listFileFitsBetter(file, stored, m_key.password());
     wipeText(stored);
     // From here on the password file as it is now has been dealt with,
     // unless what it belongs with could not be kept: the next try must
@@ -532,7 +273,7 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
             m_seen = now;
             return merged;
         }
-        OtherVersion::Opened theirs = OtherVersion::openListFile(file, password());
+        OtherVersion::Opened theirs = OtherVersion::openListFile(file, m_key.password());
         if (theirs.ok && keepsAListingOf(m_base, theirs.listings)) {
             merged = takeIn(std::move(theirs), nameOf(path));
             m_seen = now;
@@ -583,10 +324,10 @@ ListSession::Merged ListSession::mergeListFileFromDisk()
     return merged;
 }
 
-ListSession::Merged ListSession::mergeFile(const QString& path, const std::optional<QString>& password, bool* opened)
+VersionMerge::Merged VersionMerge::mergeFile(const QString& path, const std::optional<QString>& password, bool* opened)
 {
     *opened = false;
-    if (!hasKey())
+    if (!m_key.has())
         return {};
     Merged unread;
     QByteArray file;
@@ -598,21 +339,22 @@ ListSession::Merged ListSession::mergeFile(const QString& path, const std::optio
         // The key in memory opens a copy of this list kept under it: a
         // sealed one tells by itself, a list file only by the password file
         // it belongs with.
-        if (sealed && isStrong()) {
-            theirs = OtherVersion::openVault(file, vault());
-        } else if (!sealed && !isStrong()) {
+        if (sealed && m_key.isStrong()) {
+            theirs = OtherVersion::openVault(file, m_key.vault());
+        } else if (!sealed && !m_key.isStrong()) {
             const std::optional<QString> belongsWith = SyncConflicts::passwordOf(m_folder, path);
-            if (belongsWith && passwordMatches(*belongsWith, this->password()))
-                theirs = OtherVersion::openListFile(file, this->password());
+            if (belongsWith && passwordMatches(*belongsWith, m_key.password()))
+                theirs = OtherVersion::openListFile(file, m_key.password());
             // Without a companion only the time tells that the password
             // file in use is the copy's, and its own may not have come yet:
             // one that keeps none of this list's listings is asked about.
-            if (theirs.ok && SyncConflicts::companionOf(path).isEmpty() && !keepsAListingOf(listings(), theirs.listings)
+            if (theirs.ok && SyncConflicts::companionOf(path).isEmpty()
+                && !keepsAListingOf(m_document.listings(), theirs.listings)
                 && !keepsAListingOf(m_base, theirs.listings))
                 theirs = {};
         }
     } else if (sealed) {
-        run([&] { theirs = OtherVersion::openVault(file, *password); });
+        m_slow.run([&] { theirs = OtherVersion::openVault(file, *password); });
     } else {
         // A password file beside it has the last word.
         const std::optional<QString> companion = SyncConflicts::companionPassword(m_folder, path);
@@ -631,5 +373,22 @@ ListSession::Merged ListSession::mergeFile(const QString& path, const std::optio
     QList<Listing> base = m_base;
     Merged merged = takeIn(std::move(theirs), nameOf(path));
     m_base = std::move(base);
+    return merged;
+}
+
+QStringList VersionMerge::mergeOwnCopies(Merged* into)
+{
+    QStringList merged;
+    for (const OwnCopies::Copy& copy : OwnCopies::find(m_folder)) {
+        // Only copies of the format in force open with its key.
+        if (copy.sealed != m_key.isStrong())
+            continue;
+        bool opened = false;
+        const Merged one = mergeFile(copy.path, std::nullopt, &opened);
+        if (!opened)
+            continue;
+        merged.append(copy.path);
+        into->addNote(one.note);
+    }
     return merged;
 }
