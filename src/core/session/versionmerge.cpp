@@ -1,159 +1,19 @@
-// The open list's side of several machines sharing one list through a
-// synced folder: telling another version on disk, and taking it in.
+// The open list among the other versions of itself a synced folder brings:
+// telling another version on disk, and taking it in (merged, adopted under
+// its own password, or kept aside): never written over unmerged.
 #include "core/session/versionmerge.h"
 
-#include "core/formats/datafiles.h"
 #include "core/filesystem/readbounds.h"
-#include "core/masterpassword/strongprotection.h"
+#include "core/filesystem/safewrite.h"
+#include "core/formats/datafiles.h"
 #include "core/session/listdocument.h"
 #include "core/session/listkey.h"
 #include "core/session/liststore.h"
+#include "core/session/owncopies.h"
 #include "core/session/slowwork.h"
-#include "core/startup/startup.h"
+#include "core/session/syncconflicts.h"
 
 #include <QFileInfo>
-#include <QThread>
-
-#include <utility>
-
-VersionMerge::VersionMerge(const Env& env, const DataFolder& folder, ListKey& key, ListDocument& document,
-                           SlowWork& slow, const ListStore& store)
-    : m_env(env)
-    , m_folder(folder)
-    , m_key(key)
-    , m_document(document)
-    , m_slow(slow)
-    , m_store(store)
-{
-}
-
-QString VersionMerge::nameOf(const QString& path)
-{
-    return QFileInfo(path).fileName();
-}
-
-// The list file's cipher cannot tell a wrong password: under one a
-// character off, every listing deciphers to printable text, each a little
-// changed, and a password file may arrive well after its list. A version
-// another machine wrote under the password in force keeps listings of the
-// version both last shared; one that keeps none of them is taken to be
-// under another password and kept aside whole, never merged as garbage.
-bool VersionMerge::keepsAListingOf(const QList<Listing>& base, const QList<Listing>& theirs)
-{
-    if (base.isEmpty() || theirs.isEmpty())
-        return true;
-    return ListMerge::mergeByContent(base, theirs).counts.added < theirs.size();
-}
-
-void VersionMerge::noteSeen(const FileIdentity& identity)
-{
-    m_seen = identity;
-    m_base = m_document.listings();
-    m_passwordSeen = {};
-    if (!m_key.isStrong())
-        FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &m_passwordSeen);
-}
-
-void VersionMerge::noteSeenOnDisk()
-{
-    // Whatever wrote the list here wrote the pair whole.
-    m_rewritePair = false;
-    FileIdentity now;
-    if (!m_store.listIsPending()) // a change still to finish: no claim on the list file
-        FileIdentity::read(m_store.path(), ReadBounds::kList, &now);
-    noteSeen(now);
-}
-
-bool VersionMerge::pairMustBeRewritten()
-{
-    if (!m_key.isStrong() && !m_rewritePair && !m_store.passwordFileHoldsKey())
-        m_rewritePair = true;
-    return m_rewritePair;
-}
-
-QString VersionMerge::keepMovedPairAside()
-{
-    if (!std::exchange(m_keepPairAsideAtSave, false))
-        return {};
-    return StrongProtection::keepPairAside(m_env, m_folder).note;
-}
-
-void VersionMerge::restore(Checkpoint checkpoint)
-{
-    m_base = std::move(checkpoint.base);
-    // A version on disk merged in by the save is seen again, and merged
-    // again by the next one.
-    m_seen = checkpoint.seen;
-    m_passwordSeen = checkpoint.passwordSeen;
-    m_rewritePair = checkpoint.rewritePair;
-}
-
-void VersionMerge::forget()
-{
-    m_base.clear();
-    m_seen = {};
-    m_passwordSeen = {};
-    m_quietList = {};
-    m_quietPassword = {};
-    m_appearedVault = {};
-    m_keepPairAsideAtSave = false;
-    m_rewritePair = false;
-}
-
-bool VersionMerge::readOnceThePairIsQuiet(FileIdentity* list, QByteArray* bytes)
-{
-    FileIdentity passwordBefore;
-    if (!FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &passwordBefore))
-        return false;
-    // Both were found quiet as they are now: no second wait.
-    if (list->sameVersion(m_quietList) && passwordBefore.sameVersion(m_quietPassword))
-        return true;
-    // A sync tool may have put one of the two in place and not yet the
-    // other: read them once neither has changed for a moment (a few tries).
-    for (int round = 0; round < 5; ++round) {
-        const FileIdentity listBefore = *list;
-        const auto quiet = m_env.quietInterval();
-        m_slow.run([quiet] { QThread::msleep(static_cast<unsigned long>(quiet.count())); });
-        FileIdentity passwordNow;
-        if (!FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &passwordNow)
-            || !FileIdentity::read(m_folder.list.path, ReadBounds::kList, list, bytes))
-            return false;
-        if (passwordNow.sameVersion(passwordBefore) && list->sameVersion(listBefore)) {
-            m_quietList = *list;
-            m_quietPassword = passwordNow;
-            return true;
-        }
-        passwordBefore = passwordNow;
-    }
-    // Still changing: what is there now is taken, and nothing is written
-    // over it unmerged all the same.
-    return true;
-}
-
-bool VersionMerge::watchesTheListFile() const
-{
-    // A change of password still to finish is no other machine's version.
-    return m_seen.known && m_key.has() && !m_store.listIsPending();
-}
-
-bool VersionMerge::vaultAppeared() const
-{
-    return !m_key.isStrong() && Startup::inspectVault(m_folder).state == Startup::VaultState::Sealed;
-}
-
-bool VersionMerge::passwordFileChanged() const
-{
-    FileIdentity now;
-    return !m_key.isStrong() && FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &now)
-           && !now.sameVersion(m_passwordSeen);
-}
-
-bool VersionMerge::appearedVaultTold() const
-{
-    FileIdentity now;
-    return m_appearedVault.told && FileIdentity::read(m_folder.vaultPath, ReadBounds::kList, &now)
-           && now.sameVersion(m_appearedVault.identity);
-}
 
 bool VersionMerge::listChangedOnDisk() const
 {
@@ -166,17 +26,6 @@ bool VersionMerge::listChangedOnDisk() const
         return true;
     FileIdentity now;
     return FileIdentity::read(m_store.path(), ReadBounds::kList, &now) && !now.sameVersion(m_seen);
-}
-
-const OtherVersion::Opened& VersionMerge::appearedVaultWithKey(const FileIdentity& identity, QByteArrayView file)
-{
-    // One derivation for each version that appears, however often asked.
-    if (!m_appearedVault.identity.sameVersion(identity)) {
-        m_appearedVault = {};
-        m_slow.run([&] { m_appearedVault.opened = OtherVersion::openVault(file, m_key.password().toString()); });
-        m_appearedVault.identity = identity;
-    }
-    return m_appearedVault.opened;
 }
 
 VersionMerge::OtherKind VersionMerge::otherVersionOnDisk()
@@ -290,45 +139,269 @@ bool VersionMerge::adoptAppearedVault(const QString& typed, Merged* merged)
     return true;
 }
 
-VersionMerge::Merged VersionMerge::switchToVault(OtherVersion::Opened theirs, const FileIdentity& vault)
+VersionMerge::Merged VersionMerge::takeInOtherVersion(Attendance attendance)
 {
-    Vault::Session key = std::move(*theirs.key);
-    // Matched by content: this list's listings have no ids yet.
-    Merged merged = takeIn(std::move(theirs), nameOf(m_folder.vaultPath));
-    m_key.set(std::move(key));
-    m_seen = vault;
-    m_appearedVault = {};
-    m_rewritePair = false;
-    // The pair goes aside as a backup once the vault holds this list too.
-    m_keepPairAsideAtSave = true;
-    const QString switched = QStringLiteral("Strong protection was turned on on another computer: your list is now "
-                                            "sealed in \"%1\" under the master password it was sealed with there.")
-                                 .arg(nameOf(m_folder.vaultPath));
-    merged.note = merged.note.isEmpty() ? switched : switched + QStringLiteral("\r\r") + merged.note;
+    Merged adopted;
+    if (attendance == Attendance::Attended && m_otherPasswordPrompt) {
+        // A password that opens it fills adopted.
+        if (const OtherKind kind = otherVersionOnDisk(); kind != OtherKind::None)
+            m_otherPasswordPrompt(
+                kind, [this, &adopted](const QString& typed) { return adoptOtherVersion(typed, &adopted); });
+    }
+    // What is left (or all of it, when nobody gave the password).
+    Merged merged = mergeFromDisk(attendance);
+    if (merged.note.isEmpty())
+        merged.note = adopted.note;
+    else if (!adopted.note.isEmpty())
+        merged.note = adopted.note + QStringLiteral("\r\r") + merged.note;
+    merged.counts.added += adopted.counts.added;
+    merged.counts.changed += adopted.counts.changed;
+    merged.counts.removed += adopted.counts.removed;
+    merged.counts.keptBoth += adopted.counts.keptBoth;
     return merged;
 }
 
-VersionMerge::Merged VersionMerge::takeIn(OtherVersion::Opened theirs, const QString& fromName)
+VersionMerge::Merged VersionMerge::mergeFromDisk(Attendance attendance)
+{
+    if (!watchesTheListFile())
+        return {};
+    if (vaultAppeared())
+        return mergeAppearedVault();
+    return m_key.isStrong() ? mergeVaultFromDisk(attendance) : mergeListFileFromDisk();
+}
+
+VersionMerge::Merged VersionMerge::mergeAppearedVault()
 {
     Merged merged;
-    const qint64 nowMs = m_env.nowMs();
-    // Ids match listings only when both sides have them.
-    ListMerge::Result result = m_key.holdsAnyText() && theirs.sealed
-                                   ? ListMerge::mergeSealed(m_base, m_document.listings(), m_document.removals(),
-                                                            theirs.listings, theirs.removals, nowMs)
-                                   : ListMerge::mergeByContent(m_document.listings(), theirs.listings);
-    if (!theirs.sealed)
-        result.removals = m_document.removals();
-    m_document.replace(std::move(result.listings), std::move(result.removals));
-    m_base = std::move(theirs.listings);
-    merged.counts = result.counts;
-    if (merged.counts.any())
-        merged.note = QStringLiteral("Another version of your list was merged in from \"%1\": %2 listings came in, "
-                                     "%3 changed and %4 went; %5 changed on both sides were kept twice.")
-                          .arg(fromName)
-                          .arg(merged.counts.added)
-                          .arg(merged.counts.changed)
-                          .arg(merged.counts.removed)
-                          .arg(merged.counts.keptBoth);
+    FileIdentity vault;
+    QByteArray file;
+    if (!FileIdentity::read(m_folder.vaultPath, ReadBounds::kList, &vault, &file))
+        return merged;
+    if (const OtherVersion::Opened& opened = appearedVaultWithKey(vault, file); opened.ok && opened.key)
+        return switchToVault(std::move(m_appearedVault.opened), vault);
+    // Its password was not given: this list stays in the earlier format,
+    // written whole with its password file, and the next start opens
+    // whichever of the two the master password opens.
+    m_rewritePair = m_rewritePair || !m_store.passwordFileHoldsKey();
+    if (appearedVaultTold())
+        return merged;
+    m_appearedVault.told = true;
+    merged.note = QStringLiteral("\"%1\" appeared, sealed on another computer under another master password. Your "
+                                 "list was kept as it is, beside it; at the next start your master password opens "
+                                 "one of the two, and the other is kept as a backup.")
+                      .arg(nameOf(m_folder.vaultPath));
+    return merged;
+}
+
+VersionMerge::Merged VersionMerge::mergeVaultFromDisk(Attendance attendance)
+{
+    Merged merged;
+    const QString path = m_folder.vaultPath;
+    FileIdentity now;
+    QByteArray file;
+    if (const StorageResult read = FileIdentity::read(path, ReadBounds::kList, &now, &file); !read)
+        return read.isTooLarge() ? moveTooLargeAside(path, read) : merged;
+    if (now.sameVersion(m_seen))
+        return merged;
+    if (!now.present) {
+        // Gone: the next save puts the list back.
+        m_seen = now;
+        return merged;
+    }
+    OtherVersion::Opened theirs = OtherVersion::openVault(file, m_key.vault());
+    switch (theirs.refusal) {
+    case OtherVersion::Refusal::None:
+        merged = takeIn(std::move(theirs), nameOf(path));
+        // What is on disk now is what both sides share from here on.
+        m_seen = now;
+        return merged;
+    case OtherVersion::Refusal::Damaged:
+        return keepDamagedAside(file, now, theirs.why);
+    case OtherVersion::Refusal::Newer:
+        // Never written over nor moved: this list goes beside it.
+        return writeOursBeside(QStringLiteral("\"%1\" was replaced by a version saved by a newer release of "
+                                              "Vellamar, which this one cannot open or write over.")
+                                   .arg(nameOf(path)));
+    case OtherVersion::Refusal::OtherKey:
+        break;
+    }
+    // Never written over unmerged. With nobody to ask, this list goes beside
+    // the other version, which stays; otherwise the other version goes
+    // beside it.
+    if (attendance == Attendance::Unattended)
+        return writeOursBeside(QStringLiteral("\"%1\" was replaced by another version that does not open with your "
+                                              "master password.")
+                                   .arg(nameOf(path)));
+    const QStringList kept = keepConflictCopy({file, std::nullopt, true});
+    if (kept.isEmpty()) {
+        merged.fault = couldNotKeep(path);
+        return merged;
+    }
+    merged.keptAs = kept.value(0);
+    merged.note = QStringLiteral("\"%1\" was replaced by another version, which does not open with your master "
+                                 "password (it may have been changed on another computer). That version was "
+                                 "kept as \"%2\"; your list stays as it is.")
+                      .arg(nameOf(path), nameOf(merged.keptAs));
+    m_seen = now;
+    return merged;
+}
+
+VersionMerge::Merged VersionMerge::mergeListFileFromDisk()
+{
+    Merged merged;
+    const QString path = m_folder.list.path;
+    FileIdentity now;
+    QByteArray file;
+    if (const StorageResult read = FileIdentity::read(path, ReadBounds::kList, &now, &file); !read)
+        return read.isTooLarge() ? moveTooLargeAside(path, read) : merged;
+    if (now.sameVersion(m_seen) && !passwordFileChanged())
+        return merged;
+    // The list file and its password file arrive one after the other.
+    if (!readOnceThePairIsQuiet(&now, &file))
+        return merged;
+    const bool listChanged = now.present && !now.sameVersion(m_seen);
+    QString stored;
+    const bool storedRead = bool(DataFiles::readStoredPassword(m_folder, &stored));
+    const bool noPasswordFile = !storedRead || stored.isEmpty();
+    const bool sameKey = !noPasswordFile && passwordMatches(stored, m_key.password());
+    // The list read at unlock may have been the other machine's, come
+    // before the password file it was written under: then it goes aside
+    // with that file, never written over as if it were this one's.
+    const bool listUnderStored = !sameKey && !noPasswordFile && !listChanged && now.present
+                                 && OtherVersion::listFileFitsBetter(file, stored, m_key.password());
+    wipeText(stored);
+    // From here on the password file as it is now has been dealt with,
+    // unless what it belongs with could not be kept: the next try must
+    // see it as changed again, or the pair would be written over it.
+    const FileIdentity passwordSeenBefore = m_passwordSeen;
+    FileIdentity::read(m_folder.password.path, ReadBounds::kSmallFile, &m_passwordSeen);
+    const auto notKept = [&](const QString& what) {
+        m_passwordSeen = passwordSeenBefore;
+        Merged failed;
+        failed.fault = couldNotKeep(what);
+        return failed;
+    };
+    if (sameKey) {
+        if (!listChanged) {
+            m_seen = now;
+            return merged;
+        }
+        OtherVersion::Opened theirs = OtherVersion::openListFile(file, m_key.password());
+        if (theirs.ok && keepsAListingOf(m_base, theirs.listings)) {
+            merged = takeIn(std::move(theirs), nameOf(path));
+            m_seen = now;
+            return merged;
+        }
+        if (theirs.refusal == OtherVersion::Refusal::Damaged)
+            return keepDamagedAside(file, now, theirs.why);
+    }
+    if (!listChanged && !listUnderStored) {
+        // Only the password file changed: the list on disk is the version
+        // this one grew from. The password file goes aside, should its
+        // password be wanted; the pair is written again under this one.
+        m_seen = now;
+        m_rewritePair = true;
+        if (noPasswordFile)
+            return merged;
+        QByteArray theirPasswordFile;
+        const QStringList kept = SafeWrite::readFile(m_folder.password.path, &theirPasswordFile, ReadBounds::kSmallFile)
+                                     ? keepConflictCopy({std::nullopt, theirPasswordFile, false})
+                                     : QStringList();
+        if (kept.isEmpty())
+            return notKept(m_folder.password.path);
+        merged.keptAs = kept.value(0);
+        merged.note = QStringLiteral("\"%1\" holds another master password (it may have been changed on another "
+                                     "computer). It was kept as \"%2\", and your list is saved under your master "
+                                     "password.")
+                          .arg(nameOf(m_folder.password.path), nameOf(merged.keptAs));
+        return merged;
+    }
+    // Another password's version, or one whose password nothing here
+    // tells: kept whole, with its password file when that is another one,
+    // and this list written whole under the password in memory.
+    const bool withPasswordFile = !sameKey && !noPasswordFile;
+    QByteArray theirPasswordFile;
+    if (withPasswordFile && !SafeWrite::readFile(m_folder.password.path, &theirPasswordFile, ReadBounds::kSmallFile))
+        return notKept(path);
+    const QStringList kept =
+        keepConflictCopy({file, withPasswordFile ? std::optional<QByteArray>(theirPasswordFile) : std::nullopt, false});
+    if (kept.isEmpty())
+        return notKept(path);
+    merged.keptAs = kept.value(0);
+    m_rewritePair = m_rewritePair || !sameKey;
+    merged.note = QStringLiteral("\"%1\" was replaced by another version, which does not open with your master "
+                                 "password (it may have been changed on another computer). That version was "
+                                 "kept as \"%2\"; your list stays as it is.")
+                      .arg(nameOf(path), nameOf(merged.keptAs));
+    m_seen = now;
+    return merged;
+}
+
+VersionMerge::Merged VersionMerge::mergeFile(const QString& path, const std::optional<QString>& password, bool* opened)
+{
+    *opened = false;
+    if (!m_key.has())
+        return {};
+    Merged unread;
+    QByteArray file;
+    if (unread.read = SafeWrite::readFile(path, &file, ReadBounds::kList); !unread.read)
+        return unread;
+    OtherVersion::Opened theirs;
+    const bool sealed = path.endsWith(QStringLiteral(".vault"), Qt::CaseInsensitive);
+    if (!password) {
+        // The key in memory opens a copy of this list kept under it: a
+        // sealed one tells by itself, a list file only by the password file
+        // it belongs with.
+        if (sealed && m_key.isStrong()) {
+            theirs = OtherVersion::openVault(file, m_key.vault());
+        } else if (!sealed && !m_key.isStrong()) {
+            const std::optional<QString> belongsWith = SyncConflicts::passwordOf(m_folder, path);
+            if (belongsWith && passwordMatches(*belongsWith, m_key.password()))
+                theirs = OtherVersion::openListFile(file, m_key.password());
+            // Without a companion only the time tells that the password
+            // file in use is the copy's, and its own may not have come yet:
+            // one that keeps none of this list's listings is asked about.
+            if (theirs.ok && SyncConflicts::companionOf(path).isEmpty()
+                && !keepsAListingOf(m_document.listings(), theirs.listings)
+                && !keepsAListingOf(m_base, theirs.listings))
+                theirs = {};
+        }
+    } else if (sealed) {
+        m_slow.run([&] { theirs = OtherVersion::openVault(file, *password); });
+    } else {
+        // A password file beside it has the last word.
+        const std::optional<QString> companion = SyncConflicts::companionPassword(m_folder, path);
+        if (!companion || passwordMatches(*companion, *password))
+            theirs = OtherVersion::openListFile(file, *password);
+    }
+    if (!theirs.ok) {
+        if (theirs.outOfMemory)
+            unread.read = StorageResult::noMemoryFor(path, file.size());
+        if (theirs.refusal == OtherVersion::Refusal::Damaged)
+            unread.damage = theirs.why;
+        return unread;
+    }
+    *opened = true;
+    // The base stays the version on disk: a copy is merged, not adopted.
+    QList<Listing> base = m_base;
+    Merged merged = takeIn(std::move(theirs), nameOf(path));
+    m_base = std::move(base);
+    return merged;
+}
+
+QStringList VersionMerge::mergeOwnCopies(Merged* into)
+{
+    QStringList merged;
+    for (const OwnCopies::Copy& copy : OwnCopies::find(m_folder)) {
+        // Only copies of the format in force open with its key.
+        if (copy.sealed != m_key.isStrong())
+            continue;
+        bool opened = false;
+        const Merged one = mergeFile(copy.path, std::nullopt, &opened);
+        if (!opened)
+            continue;
+        merged.append(copy.path);
+        into->addNote(one.note);
+    }
     return merged;
 }
