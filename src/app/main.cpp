@@ -1,3 +1,4 @@
+#include "app/paintstamps.h"
 #include "app/processhardening.h"
 #include "app/startupprocedure.h"
 #include "app/testsettings.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     ProcessHardening::apply();
     QApplication app(argc, argv);
     Forms::applyAppLook();
+    const auto paintStamps = PaintStamps::fromEnvironment();
     InstanceLock lock;
     ClipboardGuard clipboard;
     ScreenLockWatch screenLock(QDBusConnection::systemBus(), QDBusConnection::sessionBus());
