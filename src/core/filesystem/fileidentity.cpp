@@ -4,20 +4,26 @@
 
 #include <QFileInfo>
 
-#include <sodium.h>
+#include <xxhash.h>
+
+#include <cstring>
 
 FileIdentity FileIdentity::ofBytes(QByteArrayView bytes)
 {
     FileIdentity identity;
-    if (sodium_init() < 0)
-        return identity; // unknown: never the same as a version seen
     identity.known = true;
     identity.present = true;
     identity.size = bytes.size();
-    // BLAKE2b: a collision would take a deliberate attack on the hash, and
-    // the bytes hashed are ciphertext.
-    crypto_generichash(identity.hash.data(), identity.hash.size(), reinterpret_cast<const uchar*>(bytes.data()),
-                       static_cast<unsigned long long>(bytes.size()), nullptr, 0);
+    // XXH3 at 128 bits: no two versions a sync tool or an editor writes
+    // share it by chance, and it keeps pace with the disk, so that telling
+    // a version costs little beside reading it. A collision made on purpose
+    // would take someone who can write the folder, who could as well
+    // replace the list.
+    const XXH128_hash_t hash = XXH3_128bits(bytes.data(), size_t(bytes.size()));
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, hash);
+    static_assert(sizeof(canonical.digest) == sizeof(identity.hash));
+    std::memcpy(identity.hash.data(), canonical.digest, sizeof(canonical.digest));
     return identity;
 }
 
@@ -46,5 +52,5 @@ bool FileIdentity::sameVersion(const FileIdentity& other) const
         return false;
     if (!present)
         return true;
-    return size == other.size && sodium_memcmp(hash.data(), other.hash.data(), hash.size()) == 0;
+    return size == other.size && hash == other.hash;
 }

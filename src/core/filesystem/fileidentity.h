@@ -16,7 +16,7 @@ struct FileIdentity {
     bool known = false; // nothing was read or written yet: no claim
     bool present = false; // the file was there
     qint64 size = 0;
-    std::array<uchar, 32> hash {};
+    std::array<uchar, 16> hash {};
 
     // The identity of bytes read from, or just written to, a file.
     static FileIdentity ofBytes(QByteArrayView bytes);

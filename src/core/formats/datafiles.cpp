@@ -14,15 +14,20 @@
 
 namespace DataFiles {
 
-StorageResult readPlainAt(const QString& path, QByteArrayView key, SecretBytes* plain, qint64 maxBytes)
+StorageResult readPlainAt(const QString& path, QByteArrayView key, SecretBytes* plain, qint64 maxBytes,
+                          FileIdentity* read)
 {
     if (!QFileInfo::exists(path)) {
         *plain = SecretBytes();
+        if (read)
+            *read = FileIdentity {true, false};
         return StorageResult::success();
     }
     QByteArray ciphered;
-    if (auto read = SafeWrite::readFile(path, &ciphered, maxBytes); !read)
-        return read;
+    if (auto step = SafeWrite::readFile(path, &ciphered, maxBytes); !step)
+        return step;
+    if (read)
+        *read = FileIdentity::ofBytes(ciphered);
     if (key.isEmpty() && !ciphered.isEmpty())
         return StorageResult::failure(QStringLiteral("Could not read \"%1\": the key is empty.").arg(path));
     // Deciphered where it was read: a large list needs no second buffer.

@@ -2,6 +2,7 @@
 
 #include "core/filesystem/env.h"
 #include "core/filesystem/datafolder.h"
+#include "core/filesystem/fileidentity.h"
 #include "core/crypto/secretbytes.h"
 #include "core/filesystem/storageresult.h"
 
@@ -16,8 +17,10 @@ namespace DataFiles {
 inline constexpr int kFieldLength = 25;
 
 // The plain bytes of the ciphered file at path; a missing file reads as
-// empty, and one larger than maxBytes is too large to open.
-StorageResult readPlainAt(const QString& path, QByteArrayView key, SecretBytes* plain, qint64 maxBytes);
+// empty, and one larger than maxBytes is too large to open. read, when
+// given, gets the version of the file that was read.
+StorageResult readPlainAt(const QString& path, QByteArrayView key, SecretBytes* plain, qint64 maxBytes,
+                          FileIdentity* read = nullptr);
 
 // The plain bytes of file. A plain file left by an earlier version that
 // could not be taken over (a read-only folder) is what is current, so it is

@@ -99,8 +99,10 @@ StorageResult serialize(const QList<Listing>& listings, SecretBytes* plain)
 }
 
 StorageResult load(const Env& env, const DataFolder& folder, QStringView key, QList<Listing>* listings,
-                   LoadReport* report)
+                   LoadReport* report, FileIdentity* seen)
 {
+    if (seen)
+        *seen = {};
     const auto keyBytes = CipherKeyOf(key);
     if (!keyBytes)
         return keyFault(folder.list.path);
@@ -112,8 +114,9 @@ StorageResult load(const Env& env, const DataFolder& folder, QStringView key, QL
     const bool leftoverStays = QFileInfo(folder.list.leftoverPlainPath).isFile();
     const bool fromPending = PairedCommit::listIsPending(folder) && !leftoverStays;
     const StorageResult read =
-        fromPending ? DataFiles::readPlainAt(folder.list.pendingPath(), *keyBytes, &plain, folder.list.maxBytes)
-                    : DataFiles::readPlain(folder.list, *keyBytes, &plain);
+        fromPending     ? DataFiles::readPlainAt(folder.list.pendingPath(), *keyBytes, &plain, folder.list.maxBytes)
+        : leftoverStays ? DataFiles::readPlain(folder.list, *keyBytes, &plain)
+                        : DataFiles::readPlainAt(folder.list.path, *keyBytes, &plain, folder.list.maxBytes, seen);
     if (!read)
         return read;
 

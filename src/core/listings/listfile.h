@@ -44,9 +44,12 @@ struct LoadReport {
 
 // Reads the list under key, in memory. A plain list an earlier version left
 // is taken over first. A damaged file (see damageOf) is copied as found
-// to a backup before anything else is written, and report says so.
+// to a backup before anything else is written, and report says so. seen,
+// when given, gets the version of the list file the listings were read
+// from, unknown when they came from a pending or plain copy (not the file a
+// sync tool replaces).
 StorageResult load(const Env& env, const DataFolder& folder, QStringView key, QList<Listing>* listings,
-                   LoadReport* report = nullptr);
+                   LoadReport* report = nullptr, FileIdentity* seen = nullptr);
 
 // Writes listings as the list file, ciphered under key, replacing it at
 // once; on a failure the file on disk stays the last good one. While a

@@ -17,10 +17,7 @@ StorageResult ListStore::load(QList<Listing>* listings, QList<ListingRemoval>* r
     *seen = {};
     if (m_key.isStrong())
         return VaultList::load(m_folder, m_key.vault(), listings, removals, seen);
-    const StorageResult result = ListFile::load(m_env, m_folder, m_key.password(), listings, report);
-    if (result && !PairedCommit::listIsPending(m_folder))
-        FileIdentity::read(m_folder.list.path, m_folder.list.maxBytes, seen);
-    return result;
+    return ListFile::load(m_env, m_folder, m_key.password(), listings, report, seen);
 }
 
 StorageResult ListStore::write(const QList<Listing>& listings, const QList<ListingRemoval>& removals,
