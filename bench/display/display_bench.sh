@@ -40,11 +40,15 @@ now_us() { printf '%s' "${EPOCHREALTIME/./}"; }
 # `skip` lines; prints that stamp in microseconds.
 wait_stamp() {
   local file=$1 title=$2 skip=$3 line deadline=$((SECONDS + window_timeout))
+  # The time is the program's own stamp, so the wait may be slow: a poll
+  # that started processes every few milliseconds would take the CPU the
+  # program measured needs.
   while :; do
-    line=$(tail -n +"$((skip + 1))" "$file" 2>/dev/null | grep -m1 -F " $title" || true)
+    line=$(awk -v skip="$skip" -v title="$title" 'NR > skip && substr($0, index($0, " ") + 1) == title {print; exit}' \
+      "$file" 2>/dev/null || true)
     [[ -n $line ]] && { printf '%s' "$((${line%% *} / 1000))"; return 0; }
     ((SECONDS < deadline)) || fail "no paint of \"$title\" within ${window_timeout}s"
-    sleep 0.005
+    sleep 0.2
   done
 }
 

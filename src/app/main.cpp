@@ -1,3 +1,4 @@
+#include "app/deferredscreenlock.h"
 #include "app/paintstamps.h"
 #include "app/processhardening.h"
 #include "app/startupprocedure.h"
@@ -6,10 +7,8 @@
 #include "core/filesystem/instancelock.h"
 #include "gui/ui/clipboardguard.h"
 #include "gui/ui/formsupport.h"
-#include "gui/ui/screenlockwatch.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 
 int main(int argc, char** argv)
 {
@@ -20,12 +19,12 @@ int main(int argc, char** argv)
     const auto paintStamps = PaintStamps::fromEnvironment();
     InstanceLock lock;
     ClipboardGuard clipboard;
-    ScreenLockWatch screenLock(QDBusConnection::systemBus(), QDBusConnection::sessionBus());
     Env env;
     if (const auto quiet = TestSettings::quietInterval())
         env.setQuietInterval(*quiet);
-    StartupProcedure startup(lock, clipboard, &screenLock, env);
+    StartupProcedure startup(lock, clipboard, nullptr, env);
     if (!startup.run(QCoreApplication::applicationDirPath()))
         return 1;
+    DeferredScreenLock screenLock([&startup](ScreenLockWatch* watch) { startup.watchScreenLock(watch); });
     return app.exec();
 }

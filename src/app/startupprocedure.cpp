@@ -62,6 +62,13 @@ StartupProcedure::StartupProcedure(InstanceLock& lock, ClipboardGuard& clipboard
     m_session.setOtherPasswordPrompt(OtherPassword::prompt(m_session));
 }
 
+void StartupProcedure::watchScreenLock(ScreenLockWatch* watch)
+{
+    m_screenLock = watch;
+    if (m_list)
+        m_list->lockWithTheScreen(watch);
+}
+
 bool StartupProcedure::openList()
 {
     m_list = frm_list::open(m_session, &m_clipboard, [this](frm_list& list) {

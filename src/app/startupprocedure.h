@@ -30,6 +30,10 @@ public:
     // the program.
     bool run(const QString& appDir);
 
+    // The watch that tells when the screen locks, once it is there: the open
+    // list, and every one opened later, locks with the screen.
+    void watchScreenLock(ScreenLockWatch* watch);
+
     ListSession& session() { return m_session; }
     // The listing window once the list is open (nothing before, or after
     // it closed).

@@ -22,9 +22,15 @@ namespace Forms {
 
 QIcon appIcon()
 {
+    // Drawn from resources/vellamar.svg at the sizes window managers ask
+    // for: pictures load at once, where the SVG would load its plug-in and
+    // draw each size before the first window could show.
     static const QIcon icon = [] {
         initResources();
-        return QIcon(QStringLiteral(":/vellamar.svg"));
+        QIcon sizes;
+        for (const int size : {16, 24, 32, 48, 64})
+            sizes.addFile(QStringLiteral(":/icons/vellamar-%1.png").arg(size), QSize(size, size));
+        return sizes;
     }();
     return icon;
 }
