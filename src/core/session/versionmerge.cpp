@@ -141,6 +141,9 @@ bool VersionMerge::adoptAppearedVault(const QString& typed, Merged* merged)
 
 VersionMerge::Merged VersionMerge::takeInOtherVersion(Attendance attendance)
 {
+    // Nearly always: the file read once, and nothing to take in.
+    if (diskHoldsSeenVersion())
+        return {};
     Merged adopted;
     if (attendance == Attendance::Attended && m_otherPasswordPrompt) {
         // A password that opens it fills adopted.

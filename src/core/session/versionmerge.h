@@ -93,6 +93,10 @@ private:
     bool readOnceThePairIsQuiet(FileIdentity* list, QByteArray* bytes);
     // An open list whose file's version is known: other versions can be told.
     bool watchesTheListFile() const;
+    // Nothing on disk to take in: the list file (and a list file's password
+    // file) as last seen, no vault beside it, or no version known to tell
+    // another by.
+    bool diskHoldsSeenVersion() const;
     // A list file's password file is not the version last seen.
     bool passwordFileChanged() const;
     // A sealed vault stands beside an open list file.

@@ -140,6 +140,17 @@ bool VersionMerge::watchesTheListFile() const
     return m_seen.known && m_key.has() && !m_store.listIsPending();
 }
 
+bool VersionMerge::diskHoldsSeenVersion() const
+{
+    if (!watchesTheListFile())
+        return true;
+    if (vaultAppeared() || passwordFileChanged())
+        return false;
+    // A file that cannot be read is left to the merge, which says why.
+    FileIdentity now;
+    return FileIdentity::read(m_store.path(), ReadBounds::kList, &now) && now.sameVersion(m_seen);
+}
+
 bool VersionMerge::vaultAppeared() const
 {
     return !m_key.isStrong() && Startup::inspectVault(m_folder).state == Startup::VaultState::Sealed;
