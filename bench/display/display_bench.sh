@@ -64,7 +64,7 @@ median() {
 folder_of() {
   local kind=$1 count=$2 dir="$tmp/folder-$1-$2"
   if [[ ! -d $dir ]]; then
-    cp -a "$app" "$dir"
+    cp -a "$pristine" "$dir" # as installed, whatever run came before
     "$fixture" prepare "$dir" "$kind" "$count" "$bench_password" || fail "could not prepare $dir"
   fi
   printf '%s' "$dir"

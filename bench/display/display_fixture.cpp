@@ -48,10 +48,13 @@ int prepare(const QString& dir, bool strong, int count, const QString& password)
     const QList<Listing> listings = MakeListings(count);
     StorageResult written;
     if (strong) {
-        const std::optional<Vault::Session> session = StrongProtection::newSession(env, password);
-        if (!session)
-            return fail(QStringLiteral("no key"));
-        written = VaultList::save(env, folder, *session, listings);
+        // Turned on as the user turns it on: the vault in place of the
+        // described pair, so that an unlock finds nothing to keep aside.
+        Vault::Session session;
+        const StrongProtection::TurnedOn turned = StrongProtection::turnOn(env, folder, password, listings, &session);
+        if (!turned.on)
+            return fail(turned.result.error);
+        written = turned.result;
     } else {
         written = SetupStore::commit(env, folder, password).result;
         if (written)

@@ -191,6 +191,21 @@ QString upgradeToVersion2(const Env& env, const DataFolder& folder, const QByteA
         .arg(nameOf(backup));
 }
 
+// What an opened payload holds, or nothing when it is damaged or does not
+// fit in memory: the load then reads the vault again and says why.
+std::optional<OpenedList> listOf(QByteArrayView records, quint8 version, const FileIdentity& seen)
+{
+    OpenedList list;
+    list.seen = seen;
+    try {
+        if (!VaultList::listingsOf(records, version, &list.listings, &list.removals))
+            return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    return list;
+}
+
 } // namespace
 
 Unlocked unlock(const Env& env, const DataFolder& folder, const QString& entry, Vault::Session* session)
@@ -205,10 +220,10 @@ Unlocked unlock(const Env& env, const DataFolder& folder, const QString& entry, 
     auto key = Vault::deriveFromPassword(entry, header.header.params, header.header.salt, header.header.version);
     if (!key)
         return outcome;
+    const FileIdentity seen = FileIdentity::ofBytes(file);
     // The file as found, should it be kept as a backup.
     const QByteArray original = file;
-    // Opened where it was read, and wiped with the buffer: the records are
-    // only needed should the vault be sealed again.
+    // Opened where it was read, and wiped with the buffer.
     SecretBytes opened = SecretBytes::adopt(std::move(file));
     QByteArrayView records;
     if (const Vault::OpenResult result = Vault::openInPlace(opened.bytes(), *key, &records, header.header.version);
@@ -229,6 +244,10 @@ Unlocked unlock(const Env& env, const DataFolder& folder, const QString& entry, 
     }
     // A vault sealed with weaker settings than today's is sealed again now.
     VaultUpgrade::strengthen(env, folder, records, entry, session);
+    // Sealed again under a fresh salt: the vault on disk is no longer the
+    // one read, and the load reads what is there.
+    if (session->salt == header.header.salt)
+        outcome.list = listOf(records, session->version, seen);
     return outcome;
 }
 

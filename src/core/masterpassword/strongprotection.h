@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/filesystem/env.h"
+#include "core/filesystem/fileidentity.h"
 #include "core/listings/listfile.h"
 #include "core/filesystem/datafolder.h"
 #include "core/startup/startup.h"
@@ -47,10 +48,20 @@ KeptAside keepPairAside(const Env& env, const DataFolder& folder);
 // The note for the user names both.
 QString keepVaultAside(const Env& env, const DataFolder& folder, const Startup::VaultFound& vault);
 
+// The list a vault held as the unlock read it, so that the load need not
+// read, open and decode it again.
+struct OpenedList {
+    QList<Listing> listings;
+    QList<ListingRemoval> removals;
+    FileIdentity seen; // the vault's bytes as read
+};
 struct Unlocked {
     StorageResult result; // a fault reading the vault (not a wrong entry)
     bool opened = false; // the entry opened the vault
     QString note; // for the user: what the unlock changed (empty: nothing)
+    // When the vault on disk is still the one read (not sealed again) and
+    // its payload is whole: what it holds. Otherwise the load reads it.
+    std::optional<OpenedList> list;
 };
 // Tries the entry on the vault (spaces at its ends are no part of it): a right entry fills
 // session. A damaged vault counts as a wrong entry. A vault of version 1 is

@@ -46,6 +46,8 @@ StrongProtection::Unlocked ListSession::unlockVault(const QString& entry)
     m_slow.run([&] { unlocked = StrongProtection::unlock(m_env, m_folder, entry, &opened); });
     if (unlocked.opened)
         m_key.set(std::move(opened));
+    forgetOpenedAtUnlock();
+    m_openedAtUnlock = std::exchange(unlocked.list, std::nullopt);
     return unlocked;
 }
 
@@ -135,7 +137,16 @@ StorageResult ListSession::load(ListFile::LoadReport* report)
     QList<Listing> loaded;
     QList<ListingRemoval> removals;
     FileIdentity seen;
-    const StorageResult result = m_store->load(&loaded, &removals, &seen, report);
+    StorageResult result;
+    if (m_openedAtUnlock && m_key.isStrong()) {
+        loaded = std::move(m_openedAtUnlock->listings);
+        removals = std::move(m_openedAtUnlock->removals);
+        seen = m_openedAtUnlock->seen;
+        m_openedAtUnlock.reset();
+    } else {
+        forgetOpenedAtUnlock();
+        result = m_store->load(&loaded, &removals, &seen, report);
+    }
     if (result) {
         m_document.replace(std::move(loaded), std::move(removals));
         m_versions->noteSeen(seen);
@@ -292,9 +303,22 @@ StorageResult ListSession::turnOff(const QString& password)
     return turned;
 }
 
+void ListSession::forgetOpenedAtUnlock()
+{
+    if (!m_openedAtUnlock)
+        return;
+    for (Listing& listing : m_openedAtUnlock->listings) {
+        wipeText(listing.site);
+        wipeText(listing.user);
+        wipeText(listing.password);
+    }
+    m_openedAtUnlock.reset();
+}
+
 void ListSession::forget()
 {
     m_key.forget();
+    forgetOpenedAtUnlock();
     // Every copy of a value still held anywhere is overwritten with it.
     m_document.wipe();
     m_versions->forget();

@@ -288,6 +288,8 @@ private:
     // id gets one (and loses the list file's pad spaces), so that the ids
     // written are the ones the session goes on with.
     void stampListings();
+    // The list read at the unlock, not loaded after all, wiped.
+    void forgetOpenedAtUnlock();
     PairedCommit::Outcome writeUnderNewPassword(const QString& newPassword);
     PairedCommit::Outcome writeUnderNewKey(const QString& newPassword);
     // Another machine's version, and the conflict copies this program wrote
@@ -315,4 +317,7 @@ private:
     Merged m_lastMerge;
     QString m_mergeAtLoadPath;
     SecretText m_mergeAtLoadPassword;
+    // The list as the vault's unlock read it, taken by the load that follows
+    // instead of reading the vault again.
+    std::optional<StrongProtection::OpenedList> m_openedAtUnlock;
 };

@@ -57,6 +57,12 @@ protected:
             if (unlocked.opened) {
                 StrongProtection::keepPairAside(env, folder());
                 EXPECT_TRUE(VaultList::load(folder(), session, &listings));
+                // What the unlock hands over spares the load a second read:
+                // it must be what the load reads, of the bytes on disk.
+                if (unlocked.list) {
+                    EXPECT_EQ(unlocked.list->listings, listings);
+                    EXPECT_TRUE(unlocked.list->seen.sameVersion(FileIdentity::ofBytes(readFile("kxplst.vault"))));
+                }
                 // As the list file would hold them: a sealed list keeps
                 // the values as typed, without pad spaces.
                 return padded(listings);

@@ -180,4 +180,26 @@ TEST_F(VaultUpgradeTest, FailingOrKilledAtAnyStepTheUnlockOpensAndTheVaultStaysO
 #endif
 }
 
+// The unlock hands the list it opened to the load, which then need not read
+// the vault again, only while the vault on disk is the one it read.
+TEST_F(VaultUpgradeTest, TheUnlockHandsOverTheListOnlyWhenTheVaultStaysAsRead)
+{
+    for (const bool weak : {false, true}) {
+        SCOPED_TRACE(weak ? "sealed again" : "as found");
+        clearFolder();
+        vaultWith(weak ? Vault::minimumParams() : kToday);
+        const QByteArray before = readFile("kxplst.vault");
+        restartFolder();
+        Vault::Session session;
+        const StrongProtection::Unlocked unlocked = StrongProtection::unlock(env, folder(), "pw", &session);
+        ASSERT_TRUE(unlocked.opened);
+        EXPECT_EQ(readFile("kxplst.vault") != before, weak);
+        ASSERT_EQ(bool(unlocked.list), !weak);
+        if (unlocked.list) {
+            EXPECT_EQ(unlocked.list->listings, kListings);
+            EXPECT_TRUE(unlocked.list->seen.sameVersion(FileIdentity::ofBytes(before)));
+        }
+    }
+}
+
 } // namespace

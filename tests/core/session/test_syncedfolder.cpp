@@ -597,6 +597,27 @@ TEST_F(SyncedFolderTest, AListTooLargeToReadIsMovedAsideUnread)
 // The laptop turns strong protection on while the desk has the list file
 // open: the desk never writes its list file without its password file, and
 // merges into the vault when it may.
+// The load after an unlock takes the vault as the unlock read it: a version
+// the desk writes in between is merged at the laptop's save, never written
+// over.
+TEST_F(SyncedFolderTest, AVersionArrivingBetweenUnlockAndLoadIsMergedAtTheSave)
+{
+    start(true);
+    ListSession late(folder(), {}, env);
+    const StrongProtection::Unlocked unlocked = late.unlockVault(kDesk);
+    ASSERT_TRUE(unlocked.opened);
+    EXPECT_FALSE(unlocked.list) << "the session keeps what the unlock read";
+    add(desk, "desk");
+    ASSERT_TRUE(desk.save());
+    ASSERT_TRUE(late.load());
+    EXPECT_EQ(lines(late.listings()), QStringList({"one|p", "two|p", "three|p"}));
+    add(late, "laptop");
+    ASSERT_TRUE(late.save());
+    const QStringList onDisk = reopened(kDesk);
+    EXPECT_EQ(QSet<QString>(onDisk.begin(), onDisk.end()), QSet<QString>(kBoth.begin(), kBoth.end()));
+    EXPECT_EQ(files(), QStringList {"kxplst.vault"}) << "merged, with no copy kept aside";
+}
+
 TEST_F(SyncedFolderTest, StrongProtectionTurnedOnElsewhereLosesNothing)
 {
     const QString kStrong = QStringLiteral("Laptop strong 1");
