@@ -61,6 +61,12 @@ SecretBytes Decipher(QByteArrayView ciphered, QByteArrayView key)
     return plain;
 }
 
+void CipherPieceInPlace(char* piece, qsizetype size, QByteArrayView key)
+{
+    if (!key.isEmpty())
+        cipherInto(piece, QByteArrayView(piece, size), key);
+}
+
 void DecipherInPlace(SecretBytes& bytes, QByteArrayView key)
 {
     if (key.isEmpty()) {

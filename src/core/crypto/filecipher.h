@@ -23,6 +23,10 @@ SecretBytes Decipher(QByteArrayView ciphered, QByteArrayView key);
 // The bytes must not be shared with another owner.
 void DecipherInPlace(SecretBytes& bytes, QByteArrayView key);
 
+// Ciphers a piece of a file where it is, the piece starting at a whole
+// number of key lengths into the file (the transform repeats with the key).
+void CipherPieceInPlace(char* piece, qsizetype size, QByteArrayView key);
+
 // Enciphers plain where it is and hands over the ciphered bytes, which are
 // no secret; plain is left empty.
 QByteArray EncipherInPlace(SecretBytes& plain, QByteArrayView key);

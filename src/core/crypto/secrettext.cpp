@@ -47,7 +47,7 @@ bool passwordMatches(QStringView stored, QStringView typed)
 
 namespace {
 
-void overwrite(QString& text)
+void overwrite(const QString& text)
 {
     // Only memory the string allocated: a literal or raw data has none
     // (capacity 0) and may lie in read-only memory.
@@ -57,10 +57,9 @@ void overwrite(QString& text)
 
 } // namespace
 
-void wipeTextEverywhere(QString& text)
+void overwriteCharacters(const QString& text)
 {
     overwrite(text);
-    text = QString();
 }
 
 void wipeText(QString& text)

@@ -38,6 +38,8 @@ bool passwordMatches(QStringView stored, QStringView typed);
 // empties it. For strings that held a password or a listing and are let go;
 // characters shared with another holder are left to that one.
 void wipeText(QString& text);
-// The same, also when other holders share the characters: for the end of
-// an open list, when every copy of a listing left anywhere is stale.
-void wipeTextEverywhere(QString& text);
+// Overwrites the characters text holds, also when other holders share them,
+// and leaves the string itself be: for the end of an open list, when every
+// copy of a listing left anywhere is stale. Taken as read, not written, as a
+// list shared with another holder would be copied only to be wiped.
+void overwriteCharacters(const QString& text);

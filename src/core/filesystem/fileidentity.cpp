@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -41,8 +40,8 @@ StorageResult hashFile(const QString& path, qint64 maxBytes, FileIdentity* ident
     // The size of the file opened, not of whatever had the name before.
     if (const qint64 size = file.size(); size > maxBytes)
         return StorageResult::fileTooLarge(path, size, maxBytes);
-    const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
-    if (!state || XXH3_128bits_reset(state.get()) != XXH_OK)
+    FileIdentity::Hasher hasher;
+    if (!hasher.isValid())
         return StorageResult::noMemoryFor(path, 0);
     std::array<char, 256 * 1024> piece;
     qint64 total = 0;
@@ -52,7 +51,7 @@ StorageResult hashFile(const QString& path, qint64 maxBytes, FileIdentity* ident
         const qint64 got = file.read(piece.data(), std::min<qint64>(qint64(piece.size()), maxBytes + 1 - total));
         if (got <= 0)
             break;
-        XXH3_128bits_update(state.get(), piece.data(), size_t(got));
+        hasher.add(QByteArrayView(piece.data(), got));
         total += got;
     }
     sodium_memzero(piece.data(), piece.size());
@@ -60,11 +59,40 @@ StorageResult hashFile(const QString& path, qint64 maxBytes, FileIdentity* ident
         return StorageResult::fileFault(QStringLiteral("read"), path, file.errorString());
     if (total > maxBytes)
         return StorageResult::fileTooLarge(path, std::max(file.size(), total), maxBytes);
-    *identity = identityOf(total, XXH3_128bits_digest(state.get()));
+    *identity = hasher.identity();
     return StorageResult::success();
 }
 
 } // namespace
+
+FileIdentity::Hasher::Hasher()
+    : m_state(XXH3_createState())
+{
+    if (m_state && XXH3_128bits_reset(static_cast<XXH3_state_t*>(m_state)) != XXH_OK) {
+        XXH3_freeState(static_cast<XXH3_state_t*>(m_state));
+        m_state = nullptr;
+    }
+}
+
+FileIdentity::Hasher::~Hasher()
+{
+    XXH3_freeState(static_cast<XXH3_state_t*>(m_state));
+}
+
+void FileIdentity::Hasher::add(QByteArrayView piece)
+{
+    if (!m_state)
+        return;
+    XXH3_128bits_update(static_cast<XXH3_state_t*>(m_state), piece.data(), size_t(piece.size()));
+    m_size += piece.size();
+}
+
+FileIdentity FileIdentity::Hasher::identity() const
+{
+    if (!m_state)
+        return {};
+    return identityOf(m_size, XXH3_128bits_digest(static_cast<XXH3_state_t*>(m_state)));
+}
 
 FileIdentity FileIdentity::ofBytes(QByteArrayView bytes)
 {

@@ -27,4 +27,21 @@ struct FileIdentity {
 
     // The same version: both absent, or the same bytes.
     bool sameVersion(const FileIdentity& other) const;
+
+    // The identity of bytes taken a piece at a time, as they are written.
+    class Hasher {
+    public:
+        Hasher();
+        ~Hasher();
+        Hasher(const Hasher&) = delete;
+        Hasher& operator=(const Hasher&) = delete;
+        // False when no state could be made (no memory): no identity then.
+        bool isValid() const { return m_state != nullptr; }
+        void add(QByteArrayView piece);
+        FileIdentity identity() const;
+
+    private:
+        void* m_state = nullptr;
+        qint64 m_size = 0;
+    };
 };

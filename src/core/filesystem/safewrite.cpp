@@ -181,6 +181,16 @@ StorageResult checkWritable(const QString& path)
 
 StorageResult replaceFile(const Env& env, const QString& path, QByteArrayView data)
 {
+    bool handedOver = false;
+    return replaceFileInPieces(env, path, [&](QByteArrayView* piece) {
+        *piece = handedOver ? QByteArrayView() : data;
+        handedOver = true;
+        return StorageResult::success();
+    });
+}
+
+StorageResult replaceFileInPieces(const Env& env, const QString& path, const NextPiece& next)
+{
     if (auto writable = checkWritable(path); !writable)
         return writable;
     QSaveFile file(path);
@@ -191,7 +201,19 @@ StorageResult replaceFile(const Env& env, const QString& path, QByteArrayView da
     // size on disk is checked too: some file systems report a full disk only
     // there.
     const bool failOnPurpose = failsNow(env);
-    if (failOnPurpose || !writeAll(env, file, data) || !file.flush() || file.size() != data.size()) {
+    qint64 total = 0;
+    bool written = !failOnPurpose;
+    for (QByteArrayView piece; written;) {
+        if (StorageResult made = next(&piece); !made) {
+            file.cancelWriting();
+            return made;
+        }
+        if (piece.isEmpty())
+            break;
+        written = writeAll(env, file, piece);
+        total += piece.size();
+    }
+    if (!written || !file.flush() || file.size() != total) {
         const QString reason = failOnPurpose ? kRefused
                                : file.error() != QFileDevice::NoError
                                    ? file.errorString()

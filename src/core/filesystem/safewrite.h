@@ -8,6 +8,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include <functional>
+
 // Changes to files in the data folder, on the disk env stands for: a file
 // is replaced whole and at once, or not at all; every rename and removal is
 // made durable by syncing the folder (a result's inPlace says the change
@@ -37,6 +39,12 @@ StorageResult checkWritable(const QString& path);
 
 // Replaces (or creates) path with exactly data, then syncs its folder.
 StorageResult replaceFile(const Env& env, const QString& path, QByteArrayView data);
+
+// The same with the data made a piece at a time as it is written, so that no
+// buffer of the whole file is needed: next sets each piece in turn, then an
+// empty one. A failure of next (its own reason) leaves path as it was.
+using NextPiece = std::function<StorageResult(QByteArrayView* piece)>;
+StorageResult replaceFileInPieces(const Env& env, const QString& path, const NextPiece& next);
 
 // The same for a file that holds secrets in clear, outside the data folder:
 // the new file is readable by its owner only from the moment it exists,

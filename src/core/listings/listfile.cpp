@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -32,6 +33,28 @@ bool appendField(char*& out, const QString& value, int length)
     std::memset(out + kept.size(), ' ', size_t(length - kept.size()));
     out += length;
     return true;
+}
+
+// The records of count listings from first on, at out.
+StorageResult serializeInto(const QList<Listing>& listings, qsizetype first, qsizetype count, char* out)
+{
+    for (qsizetype i = first; i < first + count; ++i) {
+        const Listing& listing = listings.at(i);
+        if (!appendField(out, listing.site, kSiteLength) || !appendField(out, listing.user, kUserLength)
+            || !appendField(out, listing.password, kPasswordLength)) {
+            return StorageResult::failure(
+                QStringLiteral("Listing %1 holds a character that the list file cannot store.").arg(i + 1));
+        }
+    }
+    return StorageResult::success();
+}
+
+// About 256 KiB of records, in whole key lengths, so that each piece is
+// ciphered from the key's first character as the file is.
+qsizetype recordsPerPiece(qsizetype keyLength)
+{
+    const qsizetype records = 2400;
+    return (records + keyLength - 1) / keyLength * keyLength;
 }
 
 StorageResult keyFault(const QString& path)
@@ -85,15 +108,8 @@ StorageResult serialize(const QList<Listing>& listings, SecretBytes* plain)
 {
     // Sized once: the buffer never grows, so no outgrown copy is left.
     SecretBytes out(listings.size() * kRecordLength);
-    char* cursor = out.bytes().data();
-    for (qsizetype i = 0; i < listings.size(); ++i) {
-        const Listing& listing = listings.at(i);
-        if (!appendField(cursor, listing.site, kSiteLength) || !appendField(cursor, listing.user, kUserLength)
-            || !appendField(cursor, listing.password, kPasswordLength)) {
-            return StorageResult::failure(
-                QStringLiteral("Listing %1 holds a character that the list file cannot store.").arg(i + 1));
-        }
-    }
+    if (auto step = serializeInto(listings, 0, listings.size(), out.bytes().data()); !step)
+        return step;
     *plain = std::move(out);
     return StorageResult::success();
 }
@@ -157,21 +173,37 @@ StorageResult save(const Env& env, const DataFolder& folder, const QList<Listing
             return writable;
     }
 
-    SecretBytes plain;
-    if (auto step = serialize(listings, &plain); !step)
-        return step;
-    const QByteArray ciphered = EncipherInPlace(plain, *keyBytes);
+    // Made and written a piece at a time: a large list needs no buffer of
+    // the file's size, nor the fresh pages and the wiping one costs.
+    FileIdentity::Hasher hasher;
+    SecretBytes piece;
+    qsizetype done = 0;
+    const auto nextPiece = [&](QByteArrayView* out) {
+        *out = {};
+        const qsizetype count = std::min(recordsPerPiece(keyBytes->size()), listings.size() - done);
+        if (count <= 0)
+            return StorageResult::success();
+        if (piece.size() < count * kRecordLength)
+            piece = SecretBytes(count * kRecordLength);
+        if (auto step = serializeInto(listings, done, count, piece.bytes().data()); !step)
+            return step;
+        CipherPieceInPlace(piece.bytes().data(), count * kRecordLength, *keyBytes);
+        *out = QByteArrayView(piece.bytes().constData(), count * kRecordLength);
+        hasher.add(*out);
+        done += count;
+        return StorageResult::success();
+    };
     if (viaPending) {
         // Finishing the change later must never bring back an older list.
-        if (auto step = SafeWrite::replaceFile(env, folder.list.pendingPath(), ciphered); !step)
+        if (auto step = SafeWrite::replaceFileInPieces(env, folder.list.pendingPath(), nextPiece); !step)
             return step;
         if (auto step = SafeWrite::renameOver(env, folder.list.pendingPath(), folder.list.path); !step)
             return step;
-    } else if (auto step = SafeWrite::replaceFile(env, folder.list.path, ciphered); !step) {
+    } else if (auto step = SafeWrite::replaceFileInPieces(env, folder.list.path, nextPiece); !step) {
         return step;
     }
     if (written)
-        *written = FileIdentity::ofBytes(ciphered);
+        *written = hasher.identity();
     // A plain list of an earlier version would win over this save at the
     // next start.
     if (QFileInfo(folder.list.leftoverPlainPath).isFile())

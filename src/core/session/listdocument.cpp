@@ -24,12 +24,16 @@ QString& valueOf(Listing& listing, ListDocument::Field field)
     return listing.password;
 }
 
-// Every copy of its values, wherever held: for the list's end.
-void wipeListing(Listing& listing)
+// Every copy of their values, wherever held: for the list's end. Read, not
+// written: the list is shared with the version last seen, and writing to it
+// would copy all of it first.
+void overwriteAll(const QList<Listing>& listings)
 {
-    wipeTextEverywhere(listing.site);
-    wipeTextEverywhere(listing.user);
-    wipeTextEverywhere(listing.password);
+    for (const Listing& listing : listings) {
+        overwriteCharacters(listing.site);
+        overwriteCharacters(listing.user);
+        overwriteCharacters(listing.password);
+    }
 }
 
 // Values the list alone held; a copy kept elsewhere (a list to go back
@@ -50,8 +54,7 @@ ListDocument::ListDocument(QObject* parent)
 
 ListDocument::~ListDocument()
 {
-    for (Listing& listing : m_listings)
-        wipeListing(listing);
+    overwriteAll(m_listings);
 }
 
 void ListDocument::append(const QList<Listing>& listings)
@@ -140,8 +143,7 @@ void ListDocument::stampNew(qint64 nowMs)
 void ListDocument::wipe()
 {
     emit aboutToReset();
-    for (Listing& listing : m_listings)
-        wipeListing(listing);
+    overwriteAll(m_listings);
     m_listings.clear();
     m_removals.clear();
     emit reset();

@@ -40,7 +40,7 @@ TEST(PasswordMatches, ComparesExactlyAndNeverAnEmptyStoredPassword)
 }
 
 // A string shared by two holders: wipeText leaves the other one's copy,
-// wipeTextEverywhere overwrites it too. Literals are never written.
+// overwriteCharacters overwrites it for both. Literals are never written.
 TEST(WipeText, OverwritesOnlyWhatItMay)
 {
     QString sharedWith = QString::fromLatin1("secret2");
@@ -50,15 +50,14 @@ TEST(WipeText, OverwritesOnlyWhatItMay)
     EXPECT_TRUE(sharedWith.isEmpty());
     EXPECT_EQ(other, QStringLiteral("secret2")) << "another holder keeps its copy";
 
-    QString again = other;
-    wipeTextEverywhere(again);
-    EXPECT_TRUE(again.isEmpty());
+    const QString again = other;
+    overwriteCharacters(again);
+    EXPECT_EQ(again, QString(7, QChar(0)));
     EXPECT_EQ(other, QString(7, QChar(0))) << "every holder's copy is overwritten";
 
-    QString literal = QStringLiteral("in read-only memory");
-    wipeTextEverywhere(literal);
-    EXPECT_TRUE(literal.isEmpty());
-    EXPECT_EQ(QStringLiteral("in read-only memory").size(), 19);
+    const QString literal = QStringLiteral("in read-only memory");
+    overwriteCharacters(literal);
+    EXPECT_EQ(literal, QStringLiteral("in read-only memory"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/listings/listfile.h"
 #include "core/crypto/filecipher.h"
+#include "core/filesystem/fileidentity.h"
 #include "core/filesystem/safewrite.h"
 
 #include <QFileInfo>
@@ -273,6 +274,48 @@ TEST(ListFileFits, EachValueWithinItsFieldAndCodePage)
         EXPECT_EQ(ListFile::fits(c.listing), c.fits) << c.name;
     for (const Listing& loaded : ListFile::parse(record("www.a.com", "ann", "pw")))
         EXPECT_TRUE(ListFile::fits(loaded));
+}
+
+// A save makes and writes the file a piece at a time: whatever the list's
+// length and the key's, the file holds the bytes the whole list ciphered at
+// once would, and the version it reports is the file's.
+TEST_F(ListFileTest, ASaveInPiecesWritesTheWholeListCipheredAsOne)
+{
+    const qsizetype piece = 2400; // about what one piece holds
+    for (const QString key : {QStringLiteral("k"), QStringLiteral("Seven77"), QString(25, QLatin1Char('z'))}) {
+        for (const qsizetype count : {qsizetype(0), qsizetype(1), piece - 1, piece + 1, 3 * piece + 17}) {
+            SCOPED_TRACE(QStringLiteral("%1 listings, key of %2").arg(count).arg(key.size()).toStdString());
+            clearFolder();
+            QList<Listing> listings;
+            for (qsizetype i = 0; i < count; ++i)
+                listings.append({QStringLiteral("www.site%1.example").arg(i), QStringLiteral("user%1").arg(i % 97),
+                                 QStringLiteral("pw%1").arg(i * 7919 % 100003)});
+            FileIdentity written;
+            ASSERT_TRUE(ListFile::save(env, folder(), listings, key, &written));
+            SecretBytes plain;
+            ASSERT_TRUE(ListFile::serialize(listings, &plain));
+            const QByteArray onDisk = readFile("kxplst.ene");
+            EXPECT_EQ(onDisk, CipherBytes(plain.bytes(), key.toLatin1()));
+            EXPECT_TRUE(written.sameVersion(FileIdentity::ofBytes(onDisk)));
+        }
+    }
+}
+
+// A listing the file cannot store, found pieces into the save, stops it
+// with the list on disk as it was.
+TEST_F(ListFileTest, AnUnstorableListingInALaterPieceLeavesTheFileAsItWas)
+{
+    QList<Listing> listings;
+    for (int i = 0; i < 6000; ++i)
+        listings.append({QStringLiteral("www.site%1.example").arg(i), QStringLiteral("u"), QStringLiteral("p")});
+    save(listings, "Mk1");
+    const QByteArray before = readFile("kxplst.ene");
+    listings[5500].user = QString::fromUtf16(u"\u0142ukasz");
+    const StorageResult result = ListFile::save(env, folder(), listings, QStringLiteral("Mk1"));
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains("Listing 5501")) << qPrintable(result.error);
+    EXPECT_EQ(readFile("kxplst.ene"), before);
+    EXPECT_EQ(files(), QStringList {"kxplst.ene"});
 }
 
 } // namespace
