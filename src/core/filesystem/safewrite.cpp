@@ -128,16 +128,50 @@ bool writeAll(const Env& env, QIODevice& device, QByteArrayView data)
     return true;
 }
 
+namespace {
+
+// A file opened to read within maxBytes by its size when opened (not that
+// of whatever had the name before). Unbuffered: no copy of what is read
+// waits in a buffer of the file's.
+StorageResult openWithin(QFile& file, qint64 maxBytes, qint64* size)
+{
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return StorageResult::fileFault(QStringLiteral("read"), file.fileName(), file.errorString());
+    *size = file.size();
+    if (*size > maxBytes)
+        return StorageResult::fileTooLarge(file.fileName(), *size, maxBytes);
+    return StorageResult::success();
+}
+
+// Once the size when opened was read (got of it): more than it (a file
+// growing meanwhile, a device) is read on only as far as the bound, into
+// scrap, which the caller wipes.
+StorageResult finishWithin(QFile& file, qint64 size, qint64 got, qint64 maxBytes, char* scrap, qsizetype scrapSize)
+{
+    qint64 beyond = 0;
+    if (got == size && file.error() == QFileDevice::NoError) {
+        while (size + beyond <= maxBytes) {
+            const qint64 read = file.read(scrap, std::min<qint64>(scrapSize, maxBytes + 1 - size - beyond));
+            if (read <= 0)
+                break;
+            beyond += read;
+        }
+    }
+    if (file.error() != QFileDevice::NoError)
+        return StorageResult::fileFault(QStringLiteral("read"), file.fileName(), file.errorString());
+    if (size + beyond > maxBytes)
+        return StorageResult::fileTooLarge(file.fileName(), std::max(file.size(), size + beyond), maxBytes);
+    return StorageResult::success();
+}
+
+} // namespace
+
 StorageResult readFile(const QString& path, QByteArray* data, qint64 maxBytes)
 {
     QFile file(path);
-    // Unbuffered: no copy of what is read waits in a buffer of the file's.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return StorageResult::fileFault(QStringLiteral("read"), path, file.errorString());
-    // The size of the file opened, not of whatever had the name before.
-    const qint64 size = file.size();
-    if (size > maxBytes)
-        return StorageResult::fileTooLarge(path, size, maxBytes);
+    qint64 size = 0;
+    if (auto opened = openWithin(file, maxBytes, &size); !opened)
+        return opened;
     SecretBytes buffer;
     try {
         buffer = SecretBytes(size);
@@ -145,27 +179,41 @@ StorageResult readFile(const QString& path, QByteArray* data, qint64 maxBytes)
         return StorageResult::noMemoryFor(path, size);
     }
     const qint64 got = readUpTo(file, buffer.bytes().data(), size);
-    // More than the size said (a file growing meanwhile, a device): read
-    // on only as far as the bound, into a scrap that is wiped.
-    qint64 beyond = 0;
-    if (got == size && file.error() == QFileDevice::NoError) {
-        char scrap[4096];
-        while (size + beyond <= maxBytes) {
-            const qint64 read = file.read(scrap, std::min<qint64>(sizeof scrap, maxBytes + 1 - size - beyond));
-            if (read <= 0)
-                break;
-            beyond += read;
-        }
-        sodium_memzero(scrap, sizeof scrap);
-    }
-    if (file.error() != QFileDevice::NoError)
-        return StorageResult::fileFault(QStringLiteral("read"), path, file.errorString());
-    if (size + beyond > maxBytes)
-        return StorageResult::fileTooLarge(path, std::max(file.size(), size + beyond), maxBytes);
+    char scrap[4096];
+    const StorageResult finished = finishWithin(file, size, got, maxBytes, scrap, sizeof scrap);
+    sodium_memzero(scrap, sizeof scrap);
+    if (!finished)
+        return finished;
     // A file cut short meanwhile reads as what was there.
     buffer.bytes().truncate(got);
     *data = buffer.release();
     return StorageResult::success();
+}
+
+StorageResult readFileInPieces(const QString& path, qint64 maxBytes, qsizetype pieceSize, const TakePiece& take)
+{
+    QFile file(path);
+    qint64 size = 0;
+    if (auto opened = openWithin(file, maxBytes, &size); !opened)
+        return opened;
+    SecretBytes buffer;
+    try {
+        buffer = SecretBytes(qsizetype(std::min<qint64>(pieceSize, std::max<qint64>(size, 1))));
+    } catch (const std::bad_alloc&) {
+        return StorageResult::noMemoryFor(path, size);
+    }
+    // As far as the size when opened: a file cut short meanwhile reads as
+    // what was there.
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 read = readUpTo(file, buffer.bytes().data(), std::min<qint64>(buffer.size(), size - got));
+        if (read <= 0)
+            break;
+        take(buffer.bytes().data(), qsizetype(read));
+        got += read;
+    }
+    // The buffer serves as the scrap, wiped with it.
+    return finishWithin(file, size, got, maxBytes, buffer.bytes().data(), buffer.size());
 }
 
 StorageResult checkWritable(const QString& path)

@@ -33,6 +33,13 @@ bool writeAll(const Env& env, QIODevice& device, QByteArrayView data);
 // when it was opened.
 StorageResult readFile(const QString& path, QByteArray* data, qint64 maxBytes);
 
+// The same, handing the bytes over a piece of pieceSize at a time (the last
+// one shorter) into one buffer that is wiped afterwards: take may change
+// them where they are. What take was handed before a fault is the caller's
+// to let go.
+using TakePiece = std::function<void(char* piece, qsizetype size)>;
+StorageResult readFileInPieces(const QString& path, qint64 maxBytes, qsizetype pieceSize, const TakePiece& take);
+
 // Fine when path may be created or replaced: an existing file, and the
 // folder it is in, must have their owner-write bits set.
 StorageResult checkWritable(const QString& path);

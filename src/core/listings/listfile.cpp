@@ -3,6 +3,7 @@
 #include "core/text/ansi.h"
 #include "core/formats/datafiles.h"
 #include "core/crypto/filecipher.h"
+#include "core/crypto/secrettext.h"
 #include "core/filesystem/pairedcommit.h"
 #include "core/filesystem/safewrite.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace ListFile {
 namespace {
@@ -61,6 +63,53 @@ StorageResult keyFault(const QString& path)
 {
     return StorageResult::failure(QStringLiteral("Could not use \"%1\": the master password cannot be a key.")
                                       .arg(QDir::toNativeSeparators(path)));
+}
+
+void letGo(QList<Listing>& listings)
+{
+    for (Listing& listing : listings) {
+        wipeText(listing.site);
+        wipeText(listing.user);
+        wipeText(listing.password);
+    }
+    listings.clear();
+}
+
+// The list file as nearly always found, read, deciphered and parsed a piece
+// at a time, with no buffer of the whole file. Nothing when it is damaged:
+// the whole-file read then copies it as found and says what is odd.
+std::optional<StorageResult> loadInPieces(const DataFile& list, QByteArrayView key, QList<Listing>* listings,
+                                          FileIdentity* seen)
+{
+    QList<Listing> read;
+    FileIdentity::Hasher hasher;
+    qint64 total = 0;
+    bool holdsNul = false;
+    StorageResult result;
+    try {
+        read.reserve(qsizetype(QFileInfo(list.path).size() / kRecordLength));
+        result = SafeWrite::readFileInPieces(
+            list.path, list.maxBytes, recordsPerPiece(key.size()) * kRecordLength, [&](char* piece, qsizetype size) {
+                hasher.add(QByteArrayView(piece, size));
+                CipherPieceInPlace(piece, size, key);
+                // Only the last piece may end in part of a record.
+                const QByteArrayView records(piece, size / kRecordLength * kRecordLength);
+                holdsNul = holdsNul || records.contains('\0');
+                read.append(parse(records));
+                total += size;
+            });
+    } catch (const std::bad_alloc&) {
+        letGo(read);
+        return StorageResult::noMemoryFor(list.path, QFileInfo(list.path).size());
+    }
+    if (!result || total % kRecordLength != 0 || holdsNul) {
+        letGo(read);
+        return result ? std::nullopt : std::optional<StorageResult>(result);
+    }
+    *listings = std::move(read);
+    if (seen)
+        *seen = hasher.identity();
+    return StorageResult::success();
 }
 
 } // namespace
@@ -129,6 +178,10 @@ StorageResult load(const Env& env, const DataFolder& folder, QStringView key, QL
     SecretBytes plain;
     const bool leftoverStays = QFileInfo(folder.list.leftoverPlainPath).isFile();
     const bool fromPending = PairedCommit::listIsPending(folder) && !leftoverStays;
+    if (!fromPending && !leftoverStays && QFileInfo::exists(folder.list.path)) {
+        if (const std::optional<StorageResult> read = loadInPieces(folder.list, *keyBytes, listings, seen))
+            return *read;
+    }
     const StorageResult read =
         fromPending     ? DataFiles::readPlainAt(folder.list.pendingPath(), *keyBytes, &plain, folder.list.maxBytes)
         : leftoverStays ? DataFiles::readPlain(folder.list, *keyBytes, &plain)

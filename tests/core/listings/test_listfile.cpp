@@ -276,10 +276,11 @@ TEST(ListFileFits, EachValueWithinItsFieldAndCodePage)
         EXPECT_TRUE(ListFile::fits(loaded));
 }
 
-// A save makes and writes the file a piece at a time: whatever the list's
-// length and the key's, the file holds the bytes the whole list ciphered at
-// once would, and the version it reports is the file's.
-TEST_F(ListFileTest, ASaveInPiecesWritesTheWholeListCipheredAsOne)
+// A save makes and writes the file a piece at a time, and a load reads it
+// so: whatever the list's length and the key's, the file holds the bytes
+// the whole list ciphered at once would, reads back as those, and the
+// version either reports is the file's.
+TEST_F(ListFileTest, AListInPiecesIsWrittenAndReadAsOne)
 {
     const qsizetype piece = 2400; // about what one piece holds
     for (const QString key : {QStringLiteral("k"), QStringLiteral("Seven77"), QString(25, QLatin1Char('z'))}) {
@@ -297,7 +298,34 @@ TEST_F(ListFileTest, ASaveInPiecesWritesTheWholeListCipheredAsOne)
             const QByteArray onDisk = readFile("kxplst.ene");
             EXPECT_EQ(onDisk, CipherBytes(plain.bytes(), key.toLatin1()));
             EXPECT_TRUE(written.sameVersion(FileIdentity::ofBytes(onDisk)));
+            // Read back a piece at a time as well.
+            QList<Listing> loaded;
+            FileIdentity seen;
+            ASSERT_TRUE(ListFile::load(env, folder(), key, &loaded, nullptr, &seen));
+            EXPECT_EQ(loaded, ListFile::parse(plain.bytes()));
+            EXPECT_TRUE(seen.sameVersion(written));
         }
+    }
+}
+
+// Damage found pieces into the read is told, and the file copied as found,
+// as in a small file.
+TEST_F(ListFileTest, DamageFarIntoALargeListIsCopiedAsFound)
+{
+    QByteArray plain;
+    for (int i = 0; i < 6000; ++i)
+        plain += record(QStringLiteral("www.site%1.example").arg(i).toLatin1(), "u", "p");
+    QByteArray withNul = plain;
+    withNul[5500 * 110 + 3] = '\0';
+    for (const QByteArray& damaged : {withNul, plain + "tail"}) {
+        clearFolder();
+        const QByteArray ciphered = CipherBytes(damaged, "Mk1");
+        writeFile("kxplst.ene", ciphered);
+        ListFile::LoadReport report;
+        EXPECT_EQ(load("Mk1", &report).size(), 6000);
+        EXPECT_FALSE(report.damage.isEmpty());
+        ASSERT_TRUE(report.backup.ok) << qPrintable(report.backup.error);
+        EXPECT_EQ(readFile(QFileInfo(report.backupPath).fileName()), ciphered);
     }
 }
 
