@@ -87,7 +87,9 @@ std::optional<StorageResult> loadInPieces(const DataFile& list, QByteArrayView k
     bool holdsNul = false;
     StorageResult result;
     try {
-        read.reserve(qsizetype(QFileInfo(list.path).size() / kRecordLength));
+        // Room for the listings of a file within bounds; one beyond them is
+        // refused by the read before anything is parsed.
+        read.reserve(qsizetype(std::min(QFileInfo(list.path).size(), list.maxBytes) / kRecordLength));
         result = SafeWrite::readFileInPieces(
             list.path, list.maxBytes, recordsPerPiece(key.size()) * kRecordLength, [&](char* piece, qsizetype size) {
                 hasher.add(QByteArrayView(piece, size));
