@@ -73,8 +73,7 @@ void DecipherInPlace(SecretBytes& bytes, QByteArrayView key)
         bytes.wipe();
         return;
     }
-    char* data = bytes.bytes().data();
-    cipherInto(data, QByteArrayView(data, bytes.size()), key);
+    CipherPieceInPlace(bytes.bytes().data(), bytes.size(), key);
 }
 
 QByteArray EncipherInPlace(SecretBytes& plain, QByteArrayView key)

@@ -45,9 +45,7 @@ bool passwordMatches(QStringView stored, QStringView typed)
     return same && !stored.isEmpty();
 }
 
-namespace {
-
-void overwrite(const QString& text)
+void overwriteCharacters(const QString& text)
 {
     // Only memory the string allocated: a literal or raw data has none
     // (capacity 0) and may lie in read-only memory.
@@ -55,18 +53,11 @@ void overwrite(const QString& text)
         sodium_memzero(const_cast<QChar*>(text.constData()), size_t(text.capacity()) * sizeof(QChar));
 }
 
-} // namespace
-
-void overwriteCharacters(const QString& text)
-{
-    overwrite(text);
-}
-
 void wipeText(QString& text)
 {
     // The whole allocation: a string that shrank keeps its earlier
     // characters beyond its size.
     if (text.isDetached())
-        overwrite(text);
+        overwriteCharacters(text);
     text = QString();
 }

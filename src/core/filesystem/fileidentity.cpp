@@ -2,13 +2,10 @@
 
 #include "core/filesystem/safewrite.h"
 
-#include <QFile>
 #include <QFileInfo>
 
-#include <sodium.h>
 #include <xxhash.h>
 
-#include <array>
 #include <cstring>
 
 namespace {
@@ -34,33 +31,16 @@ FileIdentity identityOf(qint64 size, const XXH128_hash_t& hash)
 // needs no buffer of its size (nor the pages and the wiping one costs).
 StorageResult hashFile(const QString& path, qint64 maxBytes, FileIdentity* identity)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return StorageResult::fileFault(QStringLiteral("read"), path, file.errorString());
-    // The size of the file opened, not of whatever had the name before.
-    if (const qint64 size = file.size(); size > maxBytes)
-        return StorageResult::fileTooLarge(path, size, maxBytes);
     FileIdentity::Hasher hasher;
     if (!hasher.isValid())
         return StorageResult::noMemoryFor(path, 0);
-    std::array<char, 256 * 1024> piece;
-    qint64 total = 0;
-    // Read on to the end, as far as the bound: a file growing meanwhile
-    // is too large once it passes it.
-    while (total <= maxBytes) {
-        const qint64 got = file.read(piece.data(), std::min<qint64>(qint64(piece.size()), maxBytes + 1 - total));
-        if (got <= 0)
-            break;
-        hasher.add(QByteArrayView(piece.data(), got));
-        total += got;
-    }
-    sodium_memzero(piece.data(), piece.size());
-    if (file.error() != QFileDevice::NoError)
-        return StorageResult::fileFault(QStringLiteral("read"), path, file.errorString());
-    if (total > maxBytes)
-        return StorageResult::fileTooLarge(path, std::max(file.size(), total), maxBytes);
-    *identity = hasher.identity();
-    return StorageResult::success();
+    const StorageResult read =
+        SafeWrite::readFileInPieces(path, maxBytes, 256 * 1024, [&hasher](char* piece, qsizetype size) {
+            hasher.add(QByteArrayView(piece, size));
+        });
+    if (read)
+        *identity = hasher.identity();
+    return read;
 }
 
 } // namespace

@@ -164,6 +164,18 @@ StorageResult finishWithin(QFile& file, qint64 size, qint64 got, qint64 maxBytes
     return StorageResult::success();
 }
 
+// A buffer of bytes for reading path (of size): too large for memory is
+// told as such.
+StorageResult bufferFor(const QString& path, qint64 size, qint64 bytes, SecretBytes* buffer)
+{
+    try {
+        *buffer = SecretBytes(bytes);
+    } catch (const std::bad_alloc&) {
+        return StorageResult::noMemoryFor(path, size);
+    }
+    return StorageResult::success();
+}
+
 } // namespace
 
 StorageResult readFile(const QString& path, QByteArray* data, qint64 maxBytes)
@@ -173,11 +185,8 @@ StorageResult readFile(const QString& path, QByteArray* data, qint64 maxBytes)
     if (auto opened = openWithin(file, maxBytes, &size); !opened)
         return opened;
     SecretBytes buffer;
-    try {
-        buffer = SecretBytes(size);
-    } catch (const std::bad_alloc&) {
-        return StorageResult::noMemoryFor(path, size);
-    }
+    if (auto allocated = bufferFor(path, size, size, &buffer); !allocated)
+        return allocated;
     const qint64 got = readUpTo(file, buffer.bytes().data(), size);
     char scrap[4096];
     const StorageResult finished = finishWithin(file, size, got, maxBytes, scrap, sizeof scrap);
@@ -197,11 +206,10 @@ StorageResult readFileInPieces(const QString& path, qint64 maxBytes, qsizetype p
     if (auto opened = openWithin(file, maxBytes, &size); !opened)
         return opened;
     SecretBytes buffer;
-    try {
-        buffer = SecretBytes(qsizetype(std::min<qint64>(pieceSize, std::max<qint64>(size, 1))));
-    } catch (const std::bad_alloc&) {
-        return StorageResult::noMemoryFor(path, size);
-    }
+    if (auto allocated =
+            bufferFor(path, size, qsizetype(std::min<qint64>(pieceSize, std::max<qint64>(size, 1))), &buffer);
+        !allocated)
+        return allocated;
     // As far as the size when opened: a file cut short meanwhile reads as
     // what was there.
     qint64 got = 0;

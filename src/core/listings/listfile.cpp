@@ -3,7 +3,6 @@
 #include "core/text/ansi.h"
 #include "core/formats/datafiles.h"
 #include "core/crypto/filecipher.h"
-#include "core/crypto/secrettext.h"
 #include "core/filesystem/pairedcommit.h"
 #include "core/filesystem/safewrite.h"
 
@@ -65,22 +64,16 @@ StorageResult keyFault(const QString& path)
                                       .arg(QDir::toNativeSeparators(path)));
 }
 
-void letGo(QList<Listing>& listings)
-{
-    for (Listing& listing : listings) {
-        wipeText(listing.site);
-        wipeText(listing.user);
-        wipeText(listing.password);
-    }
-    listings.clear();
-}
-
 // The list file as nearly always found, read, deciphered and parsed a piece
-// at a time, with no buffer of the whole file. Nothing when it is damaged:
-// the whole-file read then copies it as found and says what is odd.
+// at a time, with no buffer of the whole file. Nothing when it is damaged
+// or absent: the whole-file read then copies it as found and says what is
+// odd, or reads the list as empty.
 std::optional<StorageResult> loadInPieces(const DataFile& list, QByteArrayView key, QList<Listing>* listings,
                                           FileIdentity* seen)
 {
+    const QFileInfo file(list.path);
+    if (!file.exists())
+        return std::nullopt;
     QList<Listing> read;
     FileIdentity::Hasher hasher;
     qint64 total = 0;
@@ -89,7 +82,7 @@ std::optional<StorageResult> loadInPieces(const DataFile& list, QByteArrayView k
     try {
         // Room for the listings of a file within bounds; one beyond them is
         // refused by the read before anything is parsed.
-        read.reserve(qsizetype(std::min(QFileInfo(list.path).size(), list.maxBytes) / kRecordLength));
+        read.reserve(qsizetype(std::min(file.size(), list.maxBytes) / kRecordLength));
         result = SafeWrite::readFileInPieces(
             list.path, list.maxBytes, recordsPerPiece(key.size()) * kRecordLength, [&](char* piece, qsizetype size) {
                 hasher.add(QByteArrayView(piece, size));
@@ -101,11 +94,11 @@ std::optional<StorageResult> loadInPieces(const DataFile& list, QByteArrayView k
                 total += size;
             });
     } catch (const std::bad_alloc&) {
-        letGo(read);
-        return StorageResult::noMemoryFor(list.path, QFileInfo(list.path).size());
+        wipeListings(read);
+        return StorageResult::noMemoryFor(list.path, file.size());
     }
     if (!result || total % kRecordLength != 0 || holdsNul) {
-        letGo(read);
+        wipeListings(read);
         return result ? std::nullopt : std::optional<StorageResult>(result);
     }
     *listings = std::move(read);
@@ -180,7 +173,7 @@ StorageResult load(const Env& env, const DataFolder& folder, QStringView key, QL
     SecretBytes plain;
     const bool leftoverStays = QFileInfo(folder.list.leftoverPlainPath).isFile();
     const bool fromPending = PairedCommit::listIsPending(folder) && !leftoverStays;
-    if (!fromPending && !leftoverStays && QFileInfo::exists(folder.list.path)) {
+    if (!fromPending && !leftoverStays) {
         if (const std::optional<StorageResult> read = loadInPieces(folder.list, *keyBytes, listings, seen))
             return *read;
     }

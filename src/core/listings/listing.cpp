@@ -66,11 +66,17 @@ ListingsCopy::ListingsCopy(const QList<Listing>& listings)
         m_listings.append({ownCopy(listing.site), ownCopy(listing.user), ownCopy(listing.password), listing.stamp});
 }
 
-ListingsCopy::~ListingsCopy()
+void wipeListings(QList<Listing>& listings)
 {
-    for (Listing& listing : m_listings) {
+    for (Listing& listing : listings) {
         wipeText(listing.site);
         wipeText(listing.user);
         wipeText(listing.password);
     }
+    listings.clear();
+}
+
+ListingsCopy::~ListingsCopy()
+{
+    wipeListings(m_listings);
 }

@@ -45,6 +45,9 @@ void StampIfNew(Listing& listing, qint64 nowMs);
 // makes one, with one draw of the random source for all of them.
 void StampAllFresh(QList<Listing>& listings, qint64 nowMs);
 
+// Overwrites the characters the listings alone hold and lets them go.
+void wipeListings(QList<Listing>& listings);
+
 // A copy of listings that holds characters of its own, which a wipe of the
 // originals (a lock forgetting the list) does not reach, and wipes them as
 // it goes: what work off the GUI thread reads.

@@ -307,11 +307,7 @@ void ListSession::forgetOpenedAtUnlock()
 {
     if (!m_openedAtUnlock)
         return;
-    for (Listing& listing : m_openedAtUnlock->listings) {
-        wipeText(listing.site);
-        wipeText(listing.user);
-        wipeText(listing.password);
-    }
+    wipeListings(m_openedAtUnlock->listings);
     m_openedAtUnlock.reset();
 }
 

@@ -48,11 +48,7 @@ bool importFrom(QWidget* parent, const Target& target, const QString& path)
         source.wipe();
         for (ImportPlan::Refused& refused : plan.refused)
             wipeText(refused.site);
-        for (Listing& listing : toAdd) {
-            wipeText(listing.site);
-            wipeText(listing.user);
-            wipeText(listing.password);
-        }
+        wipeListings(toAdd);
     });
     if (!source.ok()) {
         MsgBox::show(QStringLiteral("\"%1\" cannot be imported: %2\rNothing was changed.").arg(shown, source.error),
