@@ -5,6 +5,7 @@
 #include "core/session/listsession.h"
 #include "core/session/sessionlock.h"
 #include "core/crypto/vault.h"
+#include "gui/listings/changesaver.h"
 #include "gui/listings/frm_list.h"
 #include "gui/listings/passwordgrid.h"
 #include "gui/masterpassword/frm_password.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 #if defined(__GLIBC__)
@@ -46,6 +48,11 @@
 //   described unlock of as many listings plus 50 ms
 //   (BM_WindowUnlockVault/10000 against BM_WindowDeriveOnce and
 //   BM_WindowUnlock/10000);
+// - a listing added to 100,000: the save that follows, which blocks input
+//   for as long as the longest delay of the event loop while it runs, at
+//   most 50 ms (BM_WindowSaveAfterChange, its time that delay; save_ms the
+//   save's own time, at most 1.5 times BM_WindowBareSaveFile/100000 plus
+//   the sealing);
 // - Import... of a 10 MB CSV file of 50,000 log-ins under strong
 //   protection, from the file chosen to the summary plus from the
 //   confirmation to the save done: at most 1 s (BM_WindowImport/50000).
@@ -428,6 +435,78 @@ void RunUnlock(benchmark::State& state, Protection protection)
     state.counters["listings"] = count;
 }
 
+// A listing added as the Add dialog adds it, then the event loop run until
+// the save that follows is done: the time is the longest the loop went
+// without turning (what a key pressed meanwhile waits), save_ms the save.
+// The list grows by one listing an iteration.
+void RunSaveAfterChange(benchmark::State& state, Protection protection)
+{
+    const int count = int(state.range(0));
+    Seams seams;
+    ListFolder folder(state, protection, count);
+    if (!folder.ok())
+        return;
+    frm_list* list = OpenListWindow(kPassword);
+    if (!list || !list->changeSaver()) {
+        if (seams.check(state))
+            state.SkipWithError("the listing window did not open over the list");
+        return;
+    }
+    double saveSeconds = 0;
+    for (auto _ : state) {
+        bool done = false;
+        Clock::time_point saveStart;
+        QObject scope;
+        QObject::connect(list->changeSaver(), &ChangeSaver::saved, &scope, [&] { done = true; });
+        QObject::connect(list->changeSaver(), &ChangeSaver::failed, &scope, [&](const QString& error) {
+            seams.unexpected.append(error);
+            done = true;
+        });
+        // The loop's turns, 1 ms apart when nothing holds it up.
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        Clock::time_point lastTurn = Clock::now();
+        Clock::duration longest {};
+        QObject::connect(&tick, &QTimer::timeout, &scope, [&] {
+            const Clock::time_point now = Clock::now();
+            longest = std::max(longest, now - lastTurn);
+            lastTurn = now;
+        });
+        tick.start();
+        list->grd_password->AddItem({QString::number(list->grd_password->Rows()), QStringLiteral("www.added.example"),
+                                     QStringLiteral("added"), QStringLiteral("addedPw1")});
+        const Clock::time_point added = Clock::now();
+        lastTurn = added;
+        const auto giveUp = added + std::chrono::seconds(10);
+        while (!done && Clock::now() < giveUp) {
+            saveStart = Clock::now();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        tick.stop();
+        if (!done || !seams.check(state)) {
+            if (seams.check(state))
+                state.SkipWithError("no save followed the change");
+            break;
+        }
+        saveSeconds += Seconds(Clock::now() - saveStart);
+        state.SetIterationTime(Seconds(longest));
+    }
+    DropAllWindows();
+    state.counters["listings"] = count;
+    state.counters["save_ms"] = benchmark::Counter(saveSeconds * 1000, benchmark::Counter::kAvgIterations);
+}
+
+void BM_WindowSaveAfterChange(benchmark::State& state)
+{
+    RunSaveAfterChange(state, Protection::Described);
+}
+
+void BM_WindowSaveAfterChangeVault(benchmark::State& state)
+{
+    RunSaveAfterChange(state, Protection::Strong);
+}
+
 void BM_WindowUnlock(benchmark::State& state)
 {
     RunUnlock(state, Protection::Described);
@@ -561,6 +640,8 @@ void BM_WindowImport(benchmark::State& state)
 BENCHMARK(BM_WindowImport)->Arg(50'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WindowLockClose)->Arg(1)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowBareSaveFile)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowSaveAfterChange)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WindowSaveAfterChangeVault)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WindowUnlock)->Arg(10'000)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowUnlockVault)->Arg(10'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowDeriveOnce)->UseManualTime()->Unit(benchmark::kMillisecond);

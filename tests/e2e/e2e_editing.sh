@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end test of editing: adds, changes and deletes listings through the
-# buttons and the Buttons menu, changes the master password, and checks the
-# list and password files the installed program writes.
+# buttons and the Buttons menu, each written at once and kept through a
+# crash, changes the master password, and checks the list and password
+# files the installed program writes.
 #
 # Usage: e2e_editing.sh BUILD_DIR DATAFILE_TOOL
 set -euo pipefail
@@ -32,8 +33,9 @@ fill_in_add "Mail program" "bob" "pw2"
 activate_window "$list_title" >/dev/null
 press space
 fill_in_add "www.third.org" "carol" "pw3"
-# Nothing is written before the list closes.
-expect_size kxplst.ene 0
+# Each one is written soon after it was added.
+wait_for_plain kxplst.ene "$password" \
+  "$(record www.example.com alice pw1)$(record "Mail program" bob pw2)$(record www.third.org carol pw3)"
 
 begin "first run: change listing 2"
 activate_window "$list_title" >/dev/null
@@ -53,11 +55,16 @@ activate_window "$list_title" >/dev/null
 # From Edit to Delete.
 press Tab space
 choose_listing "$which_delete_title" 1
+wait_for_plain kxplst.ene "$password" "$(record "Mail program" robert pw2)$(record www.third.org carol pw3)"
 
-begin "first run: Lock/Close"
+begin "first run: a crash loses none of the changes"
+crash_program
+start_program
+unlock
+
+begin "first run, after the crash: Lock/Close"
 activate_window "$list_title" >/dev/null
-# From Delete to Lock/Close.
-press Tab space
+press alt+l
 answer_bye
 expect_size kxplst.ene 220
 expect_plain kxplst.ene "$password" "$(record "Mail program" robert pw2)$(record www.third.org carol pw3)"

@@ -162,12 +162,15 @@ expect_data_files() {
 
 # Adds a listing typed as a tab-separated line.
 add_listing() {
-  local site user pw
+  local site user pw versions
   IFS=$'\t' read -r site user pw <<<"$1"
+  versions=$(list_versions)
   activate_window "$list_title" >/dev/null
   # The list opens with Add focused.
   press space
   fill_in_add "$site" "$user" "$pw"
+  # Written soon after: what arrives next meets the list with the listing.
+  wait_for_save_since "$versions"
 }
 
 # Waits until the window `id` (called `title`) is no longer shown: several
@@ -352,7 +355,10 @@ expect_stored_password kxpwfl.ene "$desk_password"
 
 begin "2: the laptop's password file written in place, seen only by Lock/Close"
 use_folder password-file-in-place desk
-start_program
+# The folder is looked at only after a long quiet time: the save after the
+# change below renames the list file, and a look that follows it would see
+# the password file before Lock/Close does.
+start_program VELLAMAR_QUIET_INTERVAL_MS=600000
 unlock "$desk_password"
 add_listing "$typed_listing"
 # The same file, its bytes replaced, as a network share writes: no name in
@@ -463,6 +469,8 @@ use_folder strong-elsewhere desk
 start_program
 unlock "$desk_password"
 add_listing "$typed_listing"
+# The list file as the desk saved it after the change.
+cp "$app/kxplst.ene" "$tmp/desk-with-typed.ene"
 arrives "$tmp/laptop.vault" kxplst.vault
 answer_message "$merged_title"
 activate_window "$list_title" >/dev/null
@@ -473,7 +481,7 @@ expect_vault kxplst.vault "$desk_password" "$desk_listing" "$desk_second_listing
   "$sealed_laptop_listing"
 list_backup=$(one_file 'kxplst-backup-*.ene')
 password_backup=$(one_file 'kxpwfl-backup-*.ene')
-cmp -s "$app/$list_backup" "$tmp/desk/kxplst.ene" || fail "$list_backup is not the list file as it was"
+cmp -s "$app/$list_backup" "$tmp/desk-with-typed.ene" || fail "$list_backup is not the list file as it was"
 expect_stored_password "$password_backup" "$desk_password"
 expect_data_files kxplst.vault "$list_backup" "$password_backup"
 start_program

@@ -183,6 +183,44 @@ expect_plain() {
   fi
 }
 
+# Waits until `file` deciphered under `key` is exactly the bytes of `plain`:
+# the program writes the list soon after each change.
+wait_for_plain() {
+  local file=$1 key=$2 plain=$3 deadline=$((SECONDS + window_timeout))
+  printf '%s' "$plain" >"$tmp/awaited.bin"
+  until [[ -f $app/$file ]] && "$tool" decipher "$app/$file" "$key" 2>/dev/null | cmp -s - "$tmp/awaited.bin"; do
+    # Past the deadline, the check that fails shows what the file holds.
+    ((SECONDS < deadline)) || { expect_plain "$file" "$key" "$plain"; return; }
+    sleep 0.1
+  done
+}
+
+# Which list files are there, and which version of each (a save replaces
+# the file, so its inode changes).
+list_versions() {
+  (cd "$app" && stat -c '%n %i' kxplst.ene kxplst.vault 2>/dev/null || true)
+}
+
+# Waits until the list was written again since `versions` (list_versions):
+# the save that follows a change.
+wait_for_save_since() {
+  local versions=$1 deadline=$((SECONDS + window_timeout))
+  until [[ $(list_versions) != "$versions" ]]; do
+    ((SECONDS < deadline)) || fail "the list was not saved within ${window_timeout}s"
+    sleep 0.1
+  done
+}
+
+# The program ends at once, as in a crash or a power cut: nothing it would
+# do on its way out is done.
+crash_program() {
+  [[ -n $app_pid ]] || fail "no program to crash"
+  kill -KILL "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+  say "killed run $run"
+}
+
 # One listing as the list file stores it: fixed-width, space-padded fields.
 record() {
   printf '%-75s%-20s%-15s' "$1" "$2" "$3"

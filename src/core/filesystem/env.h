@@ -45,9 +45,9 @@ private:
 // Everything the core takes from the world around it, handed in rather than
 // kept in globals, so that two sessions in one process (or two tests) never
 // share it: the disk's faults, the clock, how long the list's files must be
-// quiet before another version is read, and how new vaults are sealed. A
-// default Env is the program's: the real disk, the system clock, 2 s and
-// today's vault parameters. An Env is a handle: its copies (the one a
+// quiet before another version is read, how soon a change is written, and
+// how new vaults are sealed. A default Env is the program's: the real disk,
+// the system clock, 2 s, 300 ms and today's vault parameters. An Env is a handle: its copies (the one a
 // session keeps, the one a test holds) are one Env, so a test sees the
 // faults that fired and may change a setting after handing it in.
 class Env {
@@ -67,6 +67,11 @@ public:
     std::chrono::milliseconds quietInterval() const { return m_state->quietInterval; }
     void setQuietInterval(std::chrono::milliseconds interval) { m_state->quietInterval = interval; }
 
+    // How long after a change the user confirmed the list is written: the
+    // changes of that moment share one write.
+    std::chrono::milliseconds saveDelay() const { return m_state->saveDelay; }
+    void setSaveDelay(std::chrono::milliseconds delay) { m_state->saveDelay = delay; }
+
     // The parameters new vaults are sealed with (the ones a real save
     // writes, unless a test chose cheaper ones).
     Vault::Params newVaultParams() const { return m_state->newVaultParams.value_or(Vault::writtenParams()); }
@@ -77,6 +82,7 @@ private:
         FileFaults faults;
         std::function<QDateTime()> clock;
         std::chrono::milliseconds quietInterval {2000};
+        std::chrono::milliseconds saveDelay {300};
         std::optional<Vault::Params> newVaultParams;
     };
     std::shared_ptr<State> m_state;

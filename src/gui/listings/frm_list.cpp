@@ -7,6 +7,7 @@
 #include "gui/launch/frm_about.h"
 #include "gui/launch/opendocument.h"
 #include "gui/launch/websitelaunch.h"
+#include "gui/listings/changesaver.h"
 #include "gui/listings/conflictcopies.h"
 #include "gui/listings/frm_add.h"
 #include "gui/listings/frm_delete.h"
@@ -92,6 +93,7 @@ frm_list* frm_list::open(ListSession& session, ClipboardGuard* clipboard,
     window->Form_Load(&report);
     s_instance = window;
     window->watchTheListFile();
+    window->saveEachChange();
     window->restoreSize();
     Forms::showCentred(window);
     window->cmd_add->setFocus();
@@ -325,18 +327,33 @@ QString frm_list::damageMessage(const ListSession::LoadReport& report) const
                  .arg(QFileInfo(report.backupPath).fileName());
 }
 
+bool frm_list::aloneOnScreen() const
+{
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.begin(), windows.end(),
+                        [this](QWidget* window) { return window != this && window->isVisible(); });
+}
+
 void frm_list::watchTheListFile()
 {
     m_listWatch = new ListWatch(
-        m_session,
-        [this] {
-            if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
-                return false;
-            const QWidgetList windows = QApplication::topLevelWidgets();
-            return std::none_of(windows.begin(), windows.end(),
-                                [this](QWidget* window) { return window != this && window->isVisible(); });
-        },
-        [this] { ConflictCopies::offer(m_session, *grd_password); }, this);
+        m_session, [this] { return aloneOnScreen(); }, [this] { ConflictCopies::offer(m_session, *grd_password); },
+        this);
+}
+
+void frm_list::saveEachChange()
+{
+    m_changeSaver = new ChangeSaver(
+        m_session, m_lock, [this] { return SaveChange(m_session); }, [this] { return aloneOnScreen(); },
+        m_session.env().saveDelay(), this);
+    connect(grd_password, &PasswordGrid::edited, m_changeSaver, &ChangeSaver::changed);
+    connect(m_changeSaver, &ChangeSaver::saved, m_status, [this] { m_status->showSaveFailed(false); });
+    connect(m_changeSaver, &ChangeSaver::failed, this, [this](const QString& error) {
+        m_status->showSaveFailed(true);
+        SavePolicy::showFailure(error);
+    });
 }
 
 void frm_list::Form_Load(ListSession::LoadReport* report)
@@ -593,6 +610,9 @@ void frm_list::closeEvent(QCloseEvent* event)
 
 void frm_list::endSession()
 {
+    // The last save covered every change.
+    if (m_changeSaver)
+        m_changeSaver->cancel();
     // No list to lock: a sleep need not wait.
     if (m_screenLockWatch)
         m_screenLockWatch->holdOffSleep(false);

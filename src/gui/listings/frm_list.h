@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class ChangeSaver;
 class ClipboardGuard;
 class GeneratorContext;
 class IdleWatch;
@@ -62,6 +63,7 @@ public:
     IdleWatch* idleWatch() const { return m_idle; }
     RowCommands* rowCommands() const { return m_rowCommands; }
     ListWatch* listWatch() const { return m_listWatch; }
+    ChangeSaver* changeSaver() const { return m_changeSaver; }
     StatusLine* statusLine() const { return m_status; }
     // Merges the list kept in path into this one and saves (Merge From...).
     bool mergeFrom(const QString& path);
@@ -164,6 +166,10 @@ private:
     void Form_Load(ListSession::LoadReport* report);
     // Merges another machine's version of the list as it arrives.
     void watchTheListFile();
+    // Writes the list after each change made through the grid's cells.
+    void saveEachChange();
+    // No dialog, box or other window of the program is open over this one.
+    bool aloneOnScreen() const;
     QString damageMessage(const ListSession::LoadReport& report) const;
     void setColumnWidths();
     // Everything below the label takes the room beyond the described size.
@@ -191,6 +197,7 @@ private:
     OptionsStore m_options;
     SavePolicy m_savePolicy;
     ListWatch* m_listWatch = nullptr;
+    ChangeSaver* m_changeSaver = nullptr;
     StatusLine* m_status = nullptr;
     QString m_lastSearch; // what Find was last given
     QPointer<ScreenLockWatch> m_screenLockWatch;

@@ -17,19 +17,31 @@ StorageResult LoadList(ListSession& session, PasswordGrid& grid, ListSession::Lo
     return StorageResult::success();
 }
 
-StorageResult SaveList(ListSession& session, PasswordGrid& grid, ListSession::Attendance attendance)
+namespace {
+StorageResult saveTelling(ListSession& session, ListSession::Attendance attendance)
 {
-    const bool attended = attendance == ListSession::Attendance::Attended;
     const StorageResult result = session.save(attendance);
     // Another machine's version was merged in (or kept aside) before the
     // write.
     if (const QString note = session.lastMerge().note; !note.isEmpty()) {
-        if (attended)
+        if (attendance == ListSession::Attendance::Attended)
             MsgBox::show(note, QStringLiteral("List Merged"));
         else
             std::fprintf(stderr, "vellamar: %s\n", qPrintable(note));
     }
+    return result;
+}
+} // namespace
+
+StorageResult SaveList(ListSession& session, PasswordGrid& grid, ListSession::Attendance attendance)
+{
+    const StorageResult result = saveTelling(session, attendance);
     if (grid.Rows() > 1)
         grid.setRow(grid.Rows() - 1);
     return result;
+}
+
+StorageResult SaveChange(ListSession& session)
+{
+    return saveTelling(session, ListSession::Attendance::Attended);
 }

@@ -20,3 +20,7 @@ StorageResult LoadList(ListSession& session, PasswordGrid& grid, ListSession::Lo
 // with nobody there, the note goes to standard error.
 StorageResult SaveList(ListSession& session, PasswordGrid& grid,
                        ListSession::Attendance attendance = ListSession::Attendance::Attended);
+
+// Writes the list after a change, as SaveList does, the current row left
+// where it is.
+StorageResult SaveChange(ListSession& session);

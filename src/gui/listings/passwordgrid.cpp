@@ -258,15 +258,20 @@ void PasswordGrid::setText(const QString& text)
 {
     if (m_col < 0 || m_col >= ListingModel::kColumns)
         return;
-    if (m_row == 0)
+    if (m_row == 0) {
         m_model->setHeader(m_col, text);
-    else if (m_row >= 1 && m_row < Rows())
+    } else if (m_row >= 1 && m_row < Rows()) {
         m_model->setCell(m_row - 1, m_col, text);
+        // Column 0 is the row's number, no part of a listing.
+        if (m_col > 0)
+            emit edited();
+    }
 }
 
 void PasswordGrid::AddItem(const ListingModel::Cells& cells)
 {
     m_model->appendRows({cells});
+    emit edited();
 }
 
 void PasswordGrid::RemoveItem(int row)
@@ -276,6 +281,7 @@ void PasswordGrid::RemoveItem(int row)
     m_model->removeRowAt(row - 1);
     if (m_row >= Rows())
         m_row = Rows() - 1;
+    emit edited();
 }
 
 void PasswordGrid::setColWidth(int column, int twips)

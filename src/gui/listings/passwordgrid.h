@@ -27,13 +27,14 @@ public:
     int Col() const { return m_col; }
     void setCol(int column);
 
-    // The current cell's text; row 0 is the header.
+    // The current cell's text; row 0 is the header. Setting a listing's
+    // site, user name or password is an edit.
     QString Text() const;
     void setText(const QString& text);
 
-    // Appends one row whose cells take the given texts as they are.
+    // Appends one row whose cells take the given texts as they are: an edit.
     void AddItem(const ListingModel::Cells& cells);
-    // Removes a row below the header; the rows under it move up.
+    // Removes a row below the header; the rows under it move up: an edit.
     void RemoveItem(int row);
 
     void setColWidth(int column, int twips);
@@ -81,6 +82,9 @@ protected:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 signals:
+    // The listing dialogs or the row menu changed the listings through the
+    // cells (setText, AddItem, RemoveItem).
+    void edited();
     // A cell was double-clicked; it is the current cell now.
     void DblClick();
     // A right-click (or the menu key) on a listing, which is now the

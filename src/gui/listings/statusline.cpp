@@ -44,11 +44,21 @@ void StatusLine::showCopied(const QString& what)
     refresh();
 }
 
+void StatusLine::showSaveFailed(bool failed)
+{
+    m_saveFailed = failed;
+    refresh();
+}
+
 void StatusLine::refresh()
 {
     lbl_protection->setText(m_session.isStrong()
                                 ? QStringLiteral("Strong protection")
                                 : QStringLiteral("Scrambled only \u2014 Tools \u2192 Strong Protection..."));
+    if (m_saveFailed) {
+        lbl_copied->setText(QStringLiteral("Not saved \u2014 tried again at the next change"));
+        return;
+    }
     if (m_copied.isEmpty()) {
         lbl_copied->clear();
         return;

@@ -9,7 +9,7 @@ class QLabel;
 
 // The line under the list: the protection in effect and, after a copy,
 // what was copied (never the value) with a countdown to the clipboard's
-// clearing.
+// clearing; while the last write of a change failed, that before anything.
 class StatusLine : public QStatusBar {
     Q_OBJECT
 public:
@@ -24,6 +24,8 @@ public:
 public slots:
     // what: "Password of www.example.com".
     void showCopied(const QString& what);
+    // The write after a change failed (true) or succeeded.
+    void showSaveFailed(bool failed);
     // Shows the protection and the countdown as they are now.
     void refresh();
 
@@ -32,5 +34,6 @@ private:
     ClipboardGuard& m_clipboard;
     QString m_copied;
     bool m_cleared = false; // the timed clear took the copy off
+    bool m_saveFailed = false;
     QTimer m_tick;
 };

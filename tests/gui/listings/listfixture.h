@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include <functional>
+
 // An open listing window over a list of the given listings.
 class ListWindowTest : public GuiTest {
 protected:
@@ -61,13 +63,20 @@ protected:
     // password "Mk1", without pad spaces.
     QStringList sitesOnDisk()
     {
+        return describeListingsOnDisk([](const Listing& l) { return l.site.trimmed(); });
+    }
+    // Each listing a new start reads under "Mk1", as describe tells it
+    // (while the session holds it: the session wipes its listings as it
+    // ends).
+    QStringList describeListingsOnDisk(const std::function<QString(const Listing&)>& describe)
+    {
         ListSession fresh(folder(), {}, env);
         EXPECT_TRUE(fresh.unlockPair(QStringLiteral("Mk1")).opened);
         EXPECT_TRUE(fresh.load());
-        QStringList sites;
+        QStringList described;
         for (const Listing& l : fresh.listings())
-            sites.append(l.site.trimmed());
-        return sites;
+            described.append(describe(l));
+        return described;
     }
 
     frm_list* list = nullptr;
