@@ -437,8 +437,8 @@ void RunUnlock(benchmark::State& state, Protection protection)
 
 // A listing added as the Add dialog adds it, then the event loop run until
 // the save that follows is done: the time is the longest the loop went
-// without turning (what a key pressed meanwhile waits), save_ms the save.
-// The list grows by one listing an iteration.
+// without turning (what a key pressed meanwhile waits), save_ms the save
+// itself. The list grows by one listing an iteration.
 void RunSaveAfterChange(benchmark::State& state, Protection protection)
 {
     const int count = int(state.range(0));
@@ -446,18 +446,33 @@ void RunSaveAfterChange(benchmark::State& state, Protection protection)
     ListFolder folder(state, protection, count);
     if (!folder.ok())
         return;
-    frm_list* list = OpenListWindow(kPassword);
-    if (!list || !list->changeSaver()) {
+    frm_list* list = nullptr;
+    if (protection == Protection::Strong) {
+        QPointer<frm_password> dialog = ShowUnlockDialog();
+        TypePassword(dialog, kPassword);
+        ClickEnter(dialog);
+        list = OpenedListWindow();
+    } else {
+        list = OpenListWindow(kPassword);
+    }
+    if (!list || !list->changeSaver() || list->grd_password->Rows() != count + 1) {
         if (seams.check(state))
             state.SkipWithError("the listing window did not open over the list");
+        DropAllWindows();
         return;
     }
+    Settle();
     double saveSeconds = 0;
     for (auto _ : state) {
         bool done = false;
         Clock::time_point saveStart;
+        Clock::duration saveTime {};
         QObject scope;
-        QObject::connect(list->changeSaver(), &ChangeSaver::saved, &scope, [&] { done = true; });
+        QObject::connect(list->changeSaver(), &ChangeSaver::aboutToSave, &scope, [&] { saveStart = Clock::now(); });
+        QObject::connect(list->changeSaver(), &ChangeSaver::saved, &scope, [&] {
+            saveTime = Clock::now() - saveStart;
+            done = true;
+        });
         QObject::connect(list->changeSaver(), &ChangeSaver::failed, &scope, [&](const QString& error) {
             seams.unexpected.append(error);
             done = true;
@@ -476,20 +491,21 @@ void RunSaveAfterChange(benchmark::State& state, Protection protection)
         tick.start();
         list->grd_password->AddItem({QString::number(list->grd_password->Rows()), QStringLiteral("www.added.example"),
                                      QStringLiteral("added"), QStringLiteral("addedPw1")});
-        const Clock::time_point added = Clock::now();
-        lastTurn = added;
-        const auto giveUp = added + std::chrono::seconds(10);
-        while (!done && Clock::now() < giveUp) {
-            saveStart = Clock::now();
+        lastTurn = Clock::now();
+        const auto giveUp = lastTurn + std::chrono::seconds(10);
+        while (!done && Clock::now() < giveUp)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
+        // The turn that follows the save.
+        const auto nextTurn = lastTurn;
+        while (lastTurn == nextTurn && Clock::now() < giveUp)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         tick.stop();
         if (!done || !seams.check(state)) {
             if (seams.check(state))
                 state.SkipWithError("no save followed the change");
             break;
         }
-        saveSeconds += Seconds(Clock::now() - saveStart);
+        saveSeconds += Seconds(saveTime);
         state.SetIterationTime(Seconds(longest));
     }
     DropAllWindows();

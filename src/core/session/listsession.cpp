@@ -36,11 +36,13 @@ bool ListSession::unlockTakesSealedPasswords() const
 
 OwnCopies::Made ListSession::makeCopyTheList(const OwnCopies::Copy& copy)
 {
+    settleWrite();
     return OwnCopies::makeItTheList(m_env, m_folder, copy);
 }
 
 StrongProtection::Unlocked ListSession::unlockVault(const QString& entry)
 {
+    settleWrite();
     StrongProtection::Unlocked unlocked;
     Vault::Session opened;
     m_slow.run([&] { unlocked = StrongProtection::unlock(m_env, m_folder, entry, &opened); });
@@ -53,6 +55,7 @@ StrongProtection::Unlocked ListSession::unlockVault(const QString& entry)
 
 ListSession::PairUnlocked ListSession::unlockPair(const QString& entry)
 {
+    settleWrite();
     PairUnlocked outcome;
     QString stored;
     if (outcome.result = DataFiles::readStoredPassword(m_folder, &stored); !outcome.result)
@@ -67,6 +70,7 @@ ListSession::PairUnlocked ListSession::unlockPair(const QString& entry)
 
 SetupStore::Outcome ListSession::setUp(const QString& password)
 {
+    settleWrite();
     SetupStore::Outcome stored = SetupStore::commit(m_env, m_folder, password);
     if (stored.passwordInForce)
         m_key.set(SecretText(password));
@@ -75,6 +79,7 @@ SetupStore::Outcome ListSession::setUp(const QString& password)
 
 StrongSetup::Outcome ListSession::setUpStrong(const QString& password)
 {
+    settleWrite();
     StrongSetup::Outcome outcome;
     Vault::Session fresh;
     m_slow.run([&] { outcome = StrongSetup::commit(m_env, m_folder, password, &fresh); });
@@ -88,6 +93,7 @@ StrongSetup::Outcome ListSession::setUpStrong(const QString& password)
 
 ListSession::Check ListSession::checkPassword(const QString& typedInBox)
 {
+    settleWrite();
     Check check;
     QString typed = TrimSpaces(typedInBox);
     if (isStrong()) {
@@ -104,6 +110,7 @@ ListSession::Check ListSession::checkPassword(const QString& typedInBox)
 
 bool ListSession::isEntry(const QString& entry)
 {
+    settleWrite();
     bool right = false;
     if (isStrong())
         m_slow.run([&] { right = StrongProtection::checkPassword(vault(), entry); });
@@ -114,6 +121,7 @@ bool ListSession::isEntry(const QString& entry)
 
 std::optional<OwnCopies::Copy> ListSession::ownCopyOpenedBy(const QString& entry)
 {
+    settleWrite();
     std::optional<OwnCopies::Copy> found;
     m_slow.run([&] {
         for (const OwnCopies::Copy& copy : OwnCopies::find(m_folder)) {
@@ -134,6 +142,7 @@ void ListSession::mergeAtNextLoad(const QString& path, const QString& password)
 
 StorageResult ListSession::load(ListFile::LoadReport* report)
 {
+    settleWrite();
     QList<Listing> loaded;
     QList<ListingRemoval> removals;
     FileIdentity seen;
@@ -170,6 +179,7 @@ void ListSession::stampListings()
 
 StorageResult ListSession::save(Attendance attendance)
 {
+    settleWrite();
     // A list let go (locked, closed) is never written: with no key it would
     // go to disk under none.
     if (!hasKey())
@@ -201,6 +211,7 @@ StorageResult ListSession::save(Attendance attendance)
 StorageResult ListSession::changeAndSave(const std::function<void()>& change,
                                          const std::function<StorageResult()>& save)
 {
+    settleWrite();
     QList<Listing> listingsBefore = listings();
     QList<ListingRemoval> removalsBefore = removals();
     VersionMerge::Checkpoint versionsBefore = m_versions->checkpoint();
@@ -230,6 +241,7 @@ StorageResult ListSession::mergeBeforeNewKey(QStringList* ownCopies)
 
 PairedCommit::Outcome ListSession::changePassword(const QString& newPassword)
 {
+    settleWrite();
     PairedCommit::Outcome changed = writeUnderNewPassword(newPassword);
     if (changed.newPasswordInForce)
         m_versions->noteSeenOnDisk();
@@ -270,6 +282,7 @@ PairedCommit::Outcome ListSession::writeUnderNewKey(const QString& newPassword)
 
 StrongProtection::TurnedOn ListSession::turnOn(const QString& newPassword)
 {
+    settleWrite();
     StrongProtection::TurnedOn turned;
     QStringList copies;
     if (turned.result = mergeBeforeNewKey(&copies); !turned.result)
@@ -290,6 +303,7 @@ StrongProtection::TurnedOn ListSession::turnOn(const QString& newPassword)
 
 StorageResult ListSession::turnOff(const QString& password)
 {
+    settleWrite();
     QStringList copies;
     if (const StorageResult merged = mergeBeforeNewKey(&copies); !merged)
         return merged;
@@ -313,6 +327,8 @@ void ListSession::forgetOpenedAtUnlock()
 
 void ListSession::forget()
 {
+    settleWrite();
+    m_finished.reset();
     m_key.forget();
     forgetOpenedAtUnlock();
     // Every copy of a value still held anywhere is overwritten with it.
@@ -323,6 +339,7 @@ void ListSession::forget()
 
 void ListSession::useKeyForTesting(const QString& password)
 {
+    settleWrite();
     m_key.set(SecretText(password));
 }
 
@@ -333,11 +350,13 @@ bool ListSession::listChangedOnDisk() const
 
 ListSession::OtherVersionKind ListSession::otherVersionOnDisk()
 {
+    settleWrite();
     return m_versions->otherVersionOnDisk();
 }
 
 bool ListSession::adoptOtherVersion(const QString& password)
 {
+    settleWrite();
     Merged adopted;
     if (!m_versions->adoptOtherVersion(password, &adopted))
         return false;
@@ -352,15 +371,18 @@ void ListSession::setOtherPasswordPrompt(OtherPasswordPrompt prompt)
 
 ListSession::Merged ListSession::takeInOtherVersion(Attendance attendance)
 {
+    settleWrite();
     return m_versions->takeInOtherVersion(attendance);
 }
 
 ListSession::Merged ListSession::mergeFromDisk(Attendance attendance)
 {
+    settleWrite();
     return m_versions->mergeFromDisk(attendance);
 }
 
 ListSession::Merged ListSession::mergeFile(const QString& path, const std::optional<QString>& password, bool* opened)
 {
+    settleWrite();
     return m_versions->mergeFile(path, password, opened);
 }

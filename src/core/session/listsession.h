@@ -25,6 +25,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -174,6 +175,28 @@ public:
     // written as a conflict copy beside it. lastMerge() says which.
     StorageResult save(Attendance attendance = Attendance::Attended);
 
+    // A save whose writing runs on a thread of its own, so that the
+    // caller's thread goes on: it writes listings() and removals() as they
+    // are now. done is called on that thread once the writing has ended;
+    // finishSave() then ends the save on this one. False, nothing started,
+    // when no list is open or the save must run here whole (save() does
+    // it): the list file to be written again with its password file.
+    // Every other call that reads or writes the list on disk, or changes
+    // the key, first waits for the writing and takes in what it did.
+    bool saveInBackground(std::function<void()> done);
+    // A save begun by saveInBackground() is still to be finished.
+    bool writing() const { return m_write.valid(); }
+    struct Finished {
+        StorageResult result;
+        // Another version was on disk: nothing was written, and save()
+        // must take it in first, here.
+        bool otherVersion = false;
+    };
+    // Ends the save saveInBackground() began, waiting for its writing if it
+    // still runs (lastMerge() says what it noted); nothing when no save was
+    // begun since the last call, or a call since has let the list go.
+    std::optional<Finished> finishSave();
+
     using Merged = Merging::Report;
     // Whether the disk holds what this session has not taken in: another
     // version of the list, another password file, or a vault that appeared
@@ -290,6 +313,9 @@ private:
     void stampListings();
     // The list read at the unlock, not loaded after all, wiped.
     void forgetOpenedAtUnlock();
+    // Waits for a writing saveInBackground() began, and takes in what it
+    // did, before anything else reads or changes the list's state.
+    void settleWrite();
     PairedCommit::Outcome writeUnderNewPassword(const QString& newPassword);
     PairedCommit::Outcome writeUnderNewKey(const QString& newPassword);
     // Another machine's version, and the conflict copies this program wrote
@@ -320,4 +346,12 @@ private:
     // The list as the vault's unlock read it, taken by the load that follows
     // instead of reading the vault again.
     std::optional<StrongProtection::OpenedList> m_openedAtUnlock;
+    // A save's writing under way on its own thread, and what it did once
+    // taken in, until finishSave() hands it on.
+    struct WriteOutcome {
+        Finished finished;
+        FileIdentity written;
+    };
+    std::future<WriteOutcome> m_write;
+    std::optional<Finished> m_finished;
 };

@@ -92,6 +92,7 @@ QList<ListBackups::Backup> ListSession::backups() const
 
 ListBackups::Contents ListSession::readBackup(const ListBackups::Backup& backup, const std::optional<QString>& password)
 {
+    settleWrite();
     if (!password)
         return ListBackups::readWithKeptPassword(backup);
     const ListBackups::Backup chosen = backup;
@@ -130,6 +131,7 @@ StorageResult ListSession::refusalToTurnOn() const
 
 WeakBackups::Backups ListSession::surveyWeakBackups(const QString& oldPassword, bool sealedToo)
 {
+    settleWrite();
     // The work reads copies of its own: a lock that forgets the list
     // meanwhile cannot reach them.
     const DataFolder folder = m_folder;

@@ -6,6 +6,7 @@
 
 ListSession::Unlock ListSession::unlock(const QString& entry)
 {
+    settleWrite();
     Unlock unlocked;
     unlocked.vault = Startup::inspectVault(m_folder);
     const Startup::VaultState state = unlocked.vault.state;

@@ -41,6 +41,11 @@ public:
     void noteSeenOnDisk();
 
     bool listChangedOnDisk() const;
+    // Nothing on disk to take in: the list file (and a list file's password
+    // file) as last seen, no vault beside it, or no version known to tell
+    // another by. It only reads, so it may run on another thread while this
+    // one changes nothing here.
+    bool diskHoldsSeenVersion() const;
     // Waits until the list file and its password file are quiet, and may
     // derive a key.
     OtherKind otherVersionOnDisk();
@@ -93,10 +98,6 @@ private:
     bool readOnceThePairIsQuiet(FileIdentity* list, QByteArray* bytes);
     // An open list whose file's version is known: other versions can be told.
     bool watchesTheListFile() const;
-    // Nothing on disk to take in: the list file (and a list file's password
-    // file) as last seen, no vault beside it, or no version known to tell
-    // another by.
-    bool diskHoldsSeenVersion() const;
     // A list file's password file is not the version last seen.
     bool passwordFileChanged() const;
     // A sealed vault stands beside an open list file.

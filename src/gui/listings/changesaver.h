@@ -12,7 +12,8 @@ class ListSession;
 class SessionLock;
 
 // Writes the open list soon after each change the user confirmed (an add,
-// a change, a delete), so that a crash or a power cut loses nothing typed.
+// a change, a delete), so that a crash or a power cut loses nothing typed;
+// the writing runs on a thread of its own, so that typing goes on.
 // Changes that come close together share one write, made at most the delay
 // after the first of them. A failed write keeps the list open with its
 // changes: the next change, or the end of the list's use, tries again.
@@ -26,15 +27,18 @@ public:
     // session: while a lock is asked for, its teardown saves instead.
     ChangeSaver(ListSession& session, SessionLock* lock, Save save, std::function<bool()> mayMerge,
                 std::chrono::milliseconds delay, QObject* parent = nullptr);
+    ~ChangeSaver() override;
 
     // A change was confirmed: a write follows within the delay.
     void changed();
-    // A change waits for its write.
-    bool pending() const { return m_timer.isActive(); }
+    // A change waits for its write, or its write is under way.
+    bool pending() const { return m_timer.isActive() || m_writing; }
     // The list's use ends, and its last save covers what waited.
     void cancel() { m_timer.stop(); }
 
 signals:
+    // The write starts now.
+    void aboutToSave();
     void saved();
     // The write had to wait (slow work running, or another version on disk
     // to merge under an open dialog), and looks again shortly.
@@ -44,9 +48,14 @@ signals:
 
 private:
     void saveNow();
-    // Whether the write must wait: slow work is running, or a merge it
-    // would make could move a row a dialog holds.
-    bool mustWait() const;
+    // The writing on its own thread has ended: the save ends here.
+    void finishWrite();
+    void report(const StorageResult& result);
+    // Looks again shortly.
+    void holdBack();
+    // Another version on disk would be merged in first, and a dialog that
+    // may hold a listing's number is open.
+    bool dialogHoldsOffMerge() const;
 
     ListSession& m_session;
     SessionLock* m_lock;
@@ -54,4 +63,5 @@ private:
     std::function<bool()> m_mayMerge;
     std::chrono::milliseconds m_delay;
     QTimer m_timer;
+    bool m_writing = false;
 };

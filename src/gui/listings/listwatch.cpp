@@ -28,7 +28,8 @@ void ListWatch::settleThenCheck()
 
 void ListWatch::check()
 {
-    if (!m_session.hasKey() || m_session.working() || !m_session.listChangedOnDisk())
+    // A save under way writes the folder anew: looked at once it is done.
+    if (!m_session.hasKey() || m_session.working() || m_session.writing() || !m_session.listChangedOnDisk())
         return;
     // A dialog may hold a listing's number or a half-typed change: the
     // merge waits until it has closed.

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 
 namespace {
 
@@ -414,6 +415,117 @@ TEST(SessionEnvTest, TwoSessionsInOneProcessKeepToTheirOwnEnv)
     EXPECT_EQ(plain.env().faults().writeBudget, -1);
     EXPECT_FALSE(plain.env().faults().fired());
     EXPECT_EQ(plain.env().newVaultParams(), Vault::writtenParams());
+}
+
+} // namespace
+
+namespace {
+
+// Starts a save whose writing runs on a thread of its own, waits until it
+// has ended, and finishes it; nothing when none could start.
+std::optional<ListSession::Finished> saveInBackgroundAndFinish(ListSession& session)
+{
+    std::promise<void> ended;
+    std::future<void> hasEnded = ended.get_future();
+    if (!session.saveInBackground([&ended] { ended.set_value(); }))
+        return std::nullopt;
+    hasEnded.wait();
+    return session.finishSave();
+}
+
+TEST_F(ListSessionTest, ASaveInBackgroundWritesTheListAndKnowsItsOwnVersion)
+{
+    for (const bool strong : {false, true}) {
+        SCOPED_TRACE(strong ? "strong protection" : "the described pair");
+        ListSession session(folder(), {}, env);
+        if (strong)
+            openStrong(session, QStringLiteral("pw"), taggedListings(2));
+        else
+            openDescribed(session, QStringLiteral("pw"), taggedListings(2));
+        session.add({{QStringLiteral("www.third.com"), QStringLiteral("u3"), QStringLiteral("p3")}});
+        const std::optional<ListSession::Finished> finished = saveInBackgroundAndFinish(session);
+        ASSERT_TRUE(finished.has_value());
+        EXPECT_TRUE(finished->result.ok) << qPrintable(finished->result.error);
+        EXPECT_FALSE(finished->otherVersion);
+        EXPECT_FALSE(session.writing());
+        EXPECT_FALSE(session.listChangedOnDisk()) << "its own write is no other version";
+        EXPECT_EQ(openedWithEither({QStringLiteral("pw")}), asLines(session.listings()));
+        EXPECT_FALSE(session.finishSave().has_value()) << "handed on once";
+    }
+}
+
+TEST_F(ListSessionTest, ChangesMadeWhileTheWritingRunsWaitForTheNextSave)
+{
+    ListSession session(folder(), {}, env);
+    openDescribed(session, QStringLiteral("pw"), taggedListings(2));
+    session.add({{QStringLiteral("www.before.com"), QStringLiteral("u"), QStringLiteral("p")}});
+    // The writing stops after its first step until the change below is made.
+    std::promise<void> reached;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool first = true;
+    env.faults().stepHook = [&](SafeWrite::Step, const QString&) {
+        if (!std::exchange(first, false))
+            return;
+        reached.set_value();
+        released.wait();
+    };
+    std::future<void> hasReached = reached.get_future();
+    ASSERT_TRUE(session.saveInBackground([] {}));
+    hasReached.wait();
+    EXPECT_TRUE(session.writing());
+    session.add({{QStringLiteral("www.during.com"), QStringLiteral("u"), QStringLiteral("p")}});
+    release.set_value();
+    const std::optional<ListSession::Finished> finished = session.finishSave();
+    env.faults().stepHook = {};
+    ASSERT_TRUE(finished.has_value());
+    ASSERT_TRUE(finished->result.ok);
+    QList<Listing> written = taggedListings(2);
+    written.append({QStringLiteral("www.before.com"), QStringLiteral("u"), QStringLiteral("p")});
+    EXPECT_EQ(openedWithEither({QStringLiteral("pw")}), asLines(written)) << "the list as it was when the save began";
+    ASSERT_TRUE(session.save().ok);
+    EXPECT_EQ(openedWithEither({QStringLiteral("pw")}), asLines(session.listings()));
+}
+
+TEST_F(ListSessionTest, ASaveInBackgroundLeavesAnotherVersionToTheMerge)
+{
+    ListSession desk(folder(), {}, env);
+    openDescribed(desk, QStringLiteral("pw"), taggedListings(2));
+    {
+        ListSession laptop(folder(), {}, env);
+        ASSERT_TRUE(laptop.unlockPair(QStringLiteral("pw")).opened);
+        ASSERT_TRUE(laptop.load().ok);
+        laptop.add({{QStringLiteral("www.laptop.com"), QStringLiteral("l"), QStringLiteral("lp")}});
+        ASSERT_TRUE(laptop.save().ok);
+    }
+    const QByteArray laptops = readFile("kxplst.ene");
+    desk.add({{QStringLiteral("www.desk.com"), QStringLiteral("d"), QStringLiteral("dp")}});
+    const std::optional<ListSession::Finished> finished = saveInBackgroundAndFinish(desk);
+    ASSERT_TRUE(finished.has_value());
+    EXPECT_TRUE(finished->otherVersion);
+    EXPECT_EQ(readFile("kxplst.ene"), laptops) << "nothing written over the other version";
+    ASSERT_TRUE(desk.save().ok);
+    QList<Listing> both = taggedListings(2);
+    both.append({QStringLiteral("www.desk.com"), QStringLiteral("d"), QStringLiteral("dp")});
+    both.append({QStringLiteral("www.laptop.com"), QStringLiteral("l"), QStringLiteral("lp")});
+    EXPECT_EQ(openedWithEither({QStringLiteral("pw")}), asLines(both));
+}
+
+TEST_F(ListSessionTest, AWritingInBackgroundThatFailsLeavesTheLastGoodList)
+{
+    ListSession session(folder(), {}, env);
+    openStrong(session, QStringLiteral("pw"), taggedListings(2));
+    const QByteArray before = readFile("kxplst.vault");
+    session.add({{QStringLiteral("www.third.com"), QStringLiteral("u3"), QStringLiteral("p3")}});
+    env.faults().failStep(1);
+    const std::optional<ListSession::Finished> finished = saveInBackgroundAndFinish(session);
+    ASSERT_TRUE(env.faults().fired());
+    ASSERT_TRUE(finished.has_value());
+    EXPECT_FALSE(finished->result.ok);
+    EXPECT_FALSE(finished->result.error.isEmpty());
+    EXPECT_EQ(readFile("kxplst.vault"), before);
+    ASSERT_TRUE(session.save().ok) << "the next save writes it";
+    EXPECT_EQ(openedWithEither({QStringLiteral("pw")}).value_or(QStringList()).size(), 3);
 }
 
 } // namespace
