@@ -6,6 +6,7 @@
 #include "gui/masterpassword/passwordboxes.h"
 #include "gui/ui/formsupport.h"
 #include "gui/ui/msgbox.h"
+#include "gui/ui/strengthmeter.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,18 +27,27 @@ frm_pchange::frm_pchange(ListSession& session)
     : m_session(session)
 {
     Forms::setUpWindow(this, "frm_pchange", kChangeCaption);
-    Forms::setClientSize(this, 3525, 2295);
+    // A vault's password is judged as the strong set-up judges it: the
+    // meter goes under the boxes, the buttons below it.
+    const bool strong = session.isStrong();
+    const int meterRoom = strong ? 840 : 0;
+    Forms::setClientSize(this, strong ? 4815 : 3525, 2295 + meterRoom);
+    const int boxWidth = strong ? 3135 : 1695;
     Label1 = Forms::addFieldLabel(this, "Label1", QStringLiteral("Old Password"), 360, 360, 1095, 255);
-    txt_old = Forms::addPasswordBox(this, "txt_old", 1560, 240, 1695, 375);
+    txt_old = Forms::addPasswordBox(this, "txt_old", 1560, 240, boxWidth, 375);
     Label2 = Forms::addFieldLabel(this, "Label2", QStringLiteral("New Password"), 360, 840, 1095, 255);
-    txt_new = Forms::addPasswordBox(this, "txt_new", 1560, 720, 1695, 375);
+    txt_new = Forms::addPasswordBox(this, "txt_new", 1560, 720, boxWidth, 375);
     Label3 = Forms::addFieldLabel(this, "Label3", QStringLiteral("Confirm Password"), 120, 1320, 1335, 255);
-    txt_confirm = Forms::addPasswordBox(this, "txt_confirm", 1560, 1200, 1695, 375);
-    Command1 = Forms::addButton(this, "Command1", QStringLiteral("OK"), 360, 1800, 1215, 375);
-    Command2 = Forms::addButton(this, "Command2", QStringLiteral("Cancel"), 1920, 1800, 1215, 375);
+    txt_confirm = Forms::addPasswordBox(this, "txt_confirm", 1560, 1200, boxWidth, 375);
+    if (strong) {
+        fra_strength = new StrengthMeter(this, QStringLiteral("strength"), 120, 1680, 4575, 720);
+        fra_strength->follow(txt_new);
+    }
+    Command1 = Forms::addButton(this, "Command1", QStringLiteral("OK"), 360, 1800 + meterRoom, 1215, 375);
+    Command2 = Forms::addButton(this, "Command2", QStringLiteral("Cancel"), 1920, 1800 + meterRoom, 1215, 375);
 
     Forms::setTabOrder({txt_old, txt_new, txt_confirm, Command1, Command2});
-    if (session.isStrong())
+    if (strong)
         PasswordBoxes::takeSealedPasswords({txt_old, txt_new, txt_confirm});
 
     connect(Command1, &QPushButton::clicked, this, &frm_pchange::Command1_Click);
@@ -59,6 +69,8 @@ void frm_pchange::Command1_Click()
     const QString oldPassword = TrimSpaces(txt_old->text());
 
     const bool strong = m_session.isStrong();
+    if (strong && !PasswordBoxes::keptDespiteWeakness(newPassword, txt_new, txt_confirm, kChangeCaption))
+        return;
     const PairedCommit::Outcome changed = m_session.changePassword(newPassword);
     if (changed.result) {
         BackupQuestions::settle(m_session, {oldPassword, newPassword, strong, strong, {}}, kChangeCaption);

@@ -11,6 +11,7 @@ class ListSession;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class StrengthMeter;
 
 // Changes the master password while the list is open.
 class frm_pchange : public QWidget {
@@ -27,6 +28,9 @@ public:
     QLineEdit* txt_confirm;
     QPushButton* Command1;
     QPushButton* Command2;
+    // Under strong protection only: how long the new password would hold
+    // out, as the strong set-up shows it (the described dialog has none).
+    StrengthMeter* fra_strength = nullptr;
 
 public slots:
     void Command1_Click();

@@ -155,11 +155,11 @@ TEST_F(BackupQuestionsTest, WithStrongProtectionAPasswordChangeSealsTheOldCopies
     writeFile("kxplst-backup-20261201-101011.vault",
               Vault::seal(kLackingRecords, session->key, session->params, session->salt));
     answers = {true};
-    changePassword("Strong1#Kq9vLz", "Strong2");
+    changePassword("Strong1#Kq9vLz", "Strong2#Kq9vLz");
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].byDefault, MsgBox::Default::Yes);
     EXPECT_EQ(files(), (QStringList {"kxinit.ene", "kxplst-backup-20261201-101012.vault", "kxplst.vault"}));
-    EXPECT_EQ(openSealed("kxplst-backup-20261201-101012.vault", "Strong2"), kLackingRecords);
+    EXPECT_EQ(openSealed("kxplst-backup-20261201-101012.vault", "Strong2#Kq9vLz"), kLackingRecords);
     EXPECT_EQ(openSealed("kxplst-backup-20261201-101012.vault", "Strong1#Kq9vLz"), std::nullopt);
 }
 

@@ -97,7 +97,7 @@ TEST_F(FrmStrongTest, TurningOnRefusesWhatTheChangeDialogRefusesAndTheOldPasswor
         QString says;
     } cases[] = {
         {"mk1", "Strong1#Kq9vLz", "Strong1#Kq9vLz", "doesn't match"},
-        {"Mk1", "Strong1#Kq9vLz", "Strong2", "Do No Match"},
+        {"Mk1", "Strong1#Kq9vLz", "Strong2#Kq9vLz", "Do No Match"},
         {"Mk1", "  ", "  ", "cannot be empty"},
         {"Mk1", "Mk1", "Mk1", "must differ"},
     };
@@ -150,8 +150,8 @@ TEST_F(FrmStrongTest, ThePasswordChangeSealsTheVaultAgain)
     auto* change = window<frm_pchange>("frm_pchange");
     ASSERT_NE(change, nullptr);
     change->txt_old->setText("Mk1");
-    change->txt_new->setText("Strong2");
-    change->txt_confirm->setText("Strong2");
+    change->txt_new->setText("Strong2#Kq9vLz");
+    change->txt_confirm->setText("Strong2#Kq9vLz");
     change->Command1->click();
     settle();
     EXPECT_EQ(messages, QList<Message> {oldWrong}) << "the old password is the vault's";
@@ -163,7 +163,7 @@ TEST_F(FrmStrongTest, ThePasswordChangeSealsTheVaultAgain)
     EXPECT_EQ(files(), (QStringList {"kxinit.ene", "kxplst.vault"}));
 
     EXPECT_EQ(restartAndUnlock("Strong1#Kq9vLz"), nullptr);
-    EXPECT_NE(restartAndUnlock("Strong2"), nullptr);
+    EXPECT_NE(restartAndUnlock("Strong2#Kq9vLz"), nullptr);
 }
 
 TEST_F(FrmStrongTest, LockCloseSavesIntoTheVaultAndForgetsTheKey)
@@ -306,6 +306,8 @@ TEST_F(FrmStrongTest, AVaultsPasswordTakesAnyScriptAndMoreThanFifteenCharacters)
     change->txt_new->setText(second);
     change->txt_confirm->setText(second);
     messages.clear();
+    // One character over and over: judged very weak, kept all the same.
+    MsgBox::setAnswerForTesting(true);
     change->Command1->click();
     settle();
     EXPECT_EQ(window<frm_pchange>("frm_pchange"), nullptr) << qPrintable(messages.value(0).text);
@@ -416,7 +418,12 @@ TEST_F(FrmStrongTest, AFailedChangeOfTheKeyKeepsTheListSavingUnderThePasswordInF
         {"turning strong protection on", false, false, "Mk1", "Strong1#Kq9vLz", {"Mk1", "Strong1#Kq9vLz"}},
         {"turning strong protection off", true, false, "Strong1#Kq9vLz", "Back1", {"Back1", "Strong1#Kq9vLz"}},
         {"changing the master password", false, true, "Mk1", "New1", {"Mk1", "New1"}},
-        {"changing the vault's password", true, true, "Strong1#Kq9vLz", "Strong2", {"Strong1#Kq9vLz", "Strong2"}},
+        {"changing the vault's password",
+         true,
+         true,
+         "Strong1#Kq9vLz",
+         "Strong2#Kq9vLz",
+         {"Strong1#Kq9vLz", "Strong2#Kq9vLz"}},
     };
     // Opens the case's dialog and fills it in: the button that carries it out.
     auto fillIn = [this](const auto& c) -> QPushButton* {

@@ -5,6 +5,7 @@
 #include "core/crypto/vault.h"
 #include "gui/listings/frm_generator.h"
 #include "gui/listings/listfixture.h"
+#include "gui/masterpassword/frm_pchange.h"
 #include "gui/masterpassword/frm_strong.h"
 #include "gui/masterpassword/frm_strongnew.h"
 #include "gui/ui/formsupport.h"
@@ -50,6 +51,17 @@ public:
         list->mnu_strong->trigger();
         settle();
         return window<frm_strong>("frm_strong");
+    }
+    // The password change of a list under strong protection, sealed
+    // under "Mk1".
+    frm_pchange* openStrongPasswordChange()
+    {
+        writeCiphered("kxpwfl.ene", "Mk1", "sx8peu3");
+        openWithListings(1);
+        EXPECT_TRUE(session.turnOn(QStringLiteral("Mk1")).on);
+        list->cmd_pword->click();
+        settle();
+        return window<frm_pchange>("frm_pchange");
     }
     // A weak password confirmed in form is asked about once: No (the
     // default) leaves nothing done and the boxes empty for another try,
@@ -110,6 +122,7 @@ TEST_F(StrengthMeterTest, TheMeterFollowsTypingInEachDialog)
     } dialogs[] = {
         {"frm_strongnew", [](StrengthMeterTest& t) -> QWidget* { return t.openStrongNew(); }, "txt_npassword"},
         {"frm_strong", [](StrengthMeterTest& t) -> QWidget* { return t.openStrong(); }, "txt_new"},
+        {"frm_pchange", [](StrengthMeterTest& t) -> QWidget* { return t.openStrongPasswordChange(); }, "txt_new"},
     };
     for (const auto& d : dialogs) {
         SCOPED_TRACE(d.name);
@@ -196,6 +209,35 @@ TEST_F(StrengthMeterTest, AWeakPasswordForTurningOnIsAskedAboutOnceAndEitherAnsw
     form->txt_old->setText("Mk1");
     expectAskedOnceThenKept(form, "txt_new", "txt_confirm", QStringLiteral("Strong Protection"),
                             [this] { return session.isStrong() && exists("kxplst.vault"); });
+}
+
+TEST_F(StrengthMeterTest, AWeakPasswordForAChangeUnderStrongProtectionIsAskedAboutOnceAndEitherAnswerHonoured)
+{
+    frm_pchange* form = openStrongPasswordChange();
+    ASSERT_NE(form, nullptr);
+    // Kept through a No: only the new boxes are emptied.
+    form->txt_old->setText("Mk1");
+    expectAskedOnceThenKept(form, "txt_new", "txt_confirm", QStringLiteral("Password Change"),
+                            [this] { return session.isEntry(kWeak); });
+}
+
+TEST_F(StrengthMeterTest, TheDescribedPasswordChangeHasNoMeterAndAsksNothing)
+{
+    writeCiphered("kxpwfl.ene", "Mk1", "sx8peu3");
+    openWithListings(1);
+    list->cmd_pword->click();
+    settle();
+    QPointer<frm_pchange> form = window<frm_pchange>("frm_pchange");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->fra_strength, nullptr);
+    form->txt_old->setText("Mk1");
+    form->txt_new->setText("abc");
+    form->txt_confirm->setText("abc");
+    form->Command1->click();
+    settle();
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.value(0).text);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(session.isEntry(QStringLiteral("abc")));
 }
 
 TEST_F(StrengthMeterTest, AStrongNewPasswordIsNotAskedAbout)
