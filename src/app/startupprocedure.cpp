@@ -2,6 +2,7 @@
 
 #include "app/termination.h"
 #include "core/filesystem/instancelock.h"
+#include "core/options/optionsstore.h"
 #include "gui/listings/module1.h"
 #include "core/startup/startup.h"
 #include "gui/listings/frm_list.h"
@@ -16,10 +17,12 @@
 #include "gui/ui/formsupport.h"
 #include "gui/ui/msgbox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -74,8 +77,8 @@ bool StartupProcedure::openList()
     m_list = frm_list::open(m_session, &m_clipboard, [this](frm_list& list) {
         // A lock the user did not ask for keeps the program running: the
         // list is unlocked again where it was left.
-        QObject::connect(&list, &frm_list::locked, &list,
-                         [this] { Forms::showCentred(new frm_password(m_session, [this] { return openList(); })); });
+        QObject::connect(&list, &frm_list::locked, &list, [this] { showUnlock(); });
+        list.setDialogKeys(&m_dialogKeys);
         list.lockWithTheScreen(m_screenLock);
     });
     // A lock asked for while it opened tears it down only after this.
@@ -99,11 +102,21 @@ bool StartupProcedure::run(const QString& appDir)
             return false;
         locked = m_lock.takeOver(lockPath);
     }
+    const QString comeForwardName = ComeForward::nameFor(appDir);
     if (locked == InstanceLock::Outcome::HeldElsewhere) {
+        // The running copy's window comes to the front, as a user expects
+        // of a second start; one that does not answer is named instead.
+        if (ComeForward::ask(comeForwardName)) {
+            std::fprintf(stderr, "vellamar: the list is open in another Vellamar window, now brought to the front\n");
+            return false;
+        }
         MsgBox::show(QStringLiteral("The password list is already open in another Vellamar window."),
                      QStringLiteral("Vellamar"));
         return false;
     }
+    // Only the copy that holds the lock answers a second start.
+    if (locked == InstanceLock::Outcome::Held && m_comeForward.listen(comeForwardName))
+        QObject::connect(&m_comeForward, &ComeForward::asked, &m_comeForward, [this] { bringForward(); });
 
     installEndOfSessionHandler(
         [this] {
@@ -133,18 +146,53 @@ bool StartupProcedure::run(const QString& appDir)
     Startup::Path path = Startup::Path::Unlock;
     if (auto decided = Startup::decide(m_session.env(), folder, &path); !decided)
         Fault::stop(decided.error);
+    m_dialogKeys.setOn(OptionsStore(folder.appDir, m_session.env()).options().returnAndEscape);
     if (path == Startup::Path::Unlock)
-        Forms::showCentred(new frm_password(
-            m_session, [this] { return openList(); }, notes));
+        showUnlock(notes);
     else
         askProtection();
     return true;
+}
+
+void StartupProcedure::showUnlock(const QStringList& notes)
+{
+    Forms::showCentred(new frm_password(
+        m_session, [this] { return openList(); }, notes, &m_dialogKeys));
+}
+
+void StartupProcedure::keepKeysChoice(bool on)
+{
+    OptionsStore options(m_session.folder().appDir, m_session.env());
+    Options chosen = options.options();
+    chosen.returnAndEscape = on;
+    options.update(chosen);
+    m_dialogKeys.setOn(on);
+}
+
+void StartupProcedure::bringForward()
+{
+    // A dialog over the list (or the unlock dialog, the set-up) is what the
+    // user must answer first.
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front && m_list && m_list->isVisible())
+        front = m_list;
+    if (!front) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const auto shown = std::find_if(windows.begin(), windows.end(),
+                                        [](QWidget* window) { return window->isVisible() && window->isWindow(); });
+        front = shown == windows.end() ? nullptr : *shown;
+    }
+    if (front)
+        Forms::bringForward(front);
 }
 
 void StartupProcedure::askProtection()
 {
     auto openList = [this] { return this->openList(); };
     Forms::showCentred(new frm_protect(
-        [this, openList] { Forms::showCentred(new frm_strongnew(m_session, openList, [this] { askProtection(); })); },
+        [this, openList] {
+            Forms::showCentred(new frm_strongnew(
+                m_session, openList, [this] { askProtection(); }, [this](bool on) { keepKeysChoice(on); }));
+        },
         [this, openList] { Forms::showCentred(new frm_new(m_session, openList)); }));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/comeforward.h"
 #include "core/session/listsession.h"
 #include "core/session/sessionlock.h"
+#include "gui/ui/dialogkeys.h"
 #include "gui/listings/frm_list.h"
 
 #include <QPointer>
@@ -38,11 +40,20 @@ public:
     // The listing window once the list is open (nothing before, or after
     // it closed).
     frm_list* listWindow() const { return m_list; }
+    // Answers a second start on the same folder.
+    ComeForward& comeForward() { return m_comeForward; }
 
 private:
     bool openList();
     // A new list: how to protect it, then the set-up for that choice.
     void askProtection();
+    // Another start asked for this copy: its window comes to the front.
+    void bringForward();
+    // The unlock dialog over the session.
+    void showUnlock(const QStringList& notes = {});
+    // The strong set-up's choice of Return and Escape in every window,
+    // written to the folder's options before the list opens.
+    void keepKeysChoice(bool on);
 
     InstanceLock& m_lock;
     ClipboardGuard& m_clipboard;
@@ -51,4 +62,8 @@ private:
     SessionLock m_sessionLock;
     ListSession m_session;
     QPointer<frm_list> m_list;
+    ComeForward m_comeForward;
+    // Return and Escape in the described dialogs, as the folder's options
+    // say; the listing window's Options change it.
+    DialogKeys m_dialogKeys;
 };

@@ -1,4 +1,5 @@
 #include "app/appfixture.h"
+#include "gui/ui/dialogkeys.h"
 #include "app/startupprocedure.h"
 #include "core/masterpassword/strongprotection.h"
 #include "gui/listings/listwatch.h"
@@ -88,10 +89,13 @@ TEST_F(StartupProcedureTest, BothFirstStartPathsLeadToAListThatOpensAgain)
             settle();
             frm_list* list = startup->listWindow();
             ASSERT_NE(list, nullptr);
-            const QStringList expected = strong
-                                             ? QStringList {"kxinit.ene", "kxplst.vault", "vellamar.lock"}
-                                             : QStringList {"kxinit.ene", "kxplst.ene", "kxpwfl.ene", "vellamar.lock"};
+            // The strong set-up offers Return and Escape in every window,
+            // checked, and keeps the choice; the described one does not.
+            const QStringList expected =
+                strong ? QStringList {"kxinit.ene", "kxplst.vault", "vellamar.ini", "vellamar.lock"}
+                       : QStringList {"kxinit.ene", "kxplst.ene", "kxpwfl.ene", "vellamar.lock"};
             EXPECT_EQ(files(), expected);
+            EXPECT_EQ(list->dialogKeys()->on(), strong);
             list->grd_password->AddItem({"1", "www.example.com", "jane.doe.1987", "pw"});
             MsgBox::setAnswerForTesting(true);
             list->cmd_lock->click();
@@ -99,8 +103,22 @@ TEST_F(StartupProcedureTest, BothFirstStartPathsLeadToAListThatOpensAgain)
             EXPECT_EQ(startup->listWindow(), nullptr);
         }
         InstanceLock lock;
-        frm_list* list = startAndUnlock(lock, password);
+        ASSERT_TRUE(start(lock));
+        auto* unlock = window<frm_password>("frm_password");
+        ASSERT_NE(unlock, nullptr);
+        unlock->txt_password->setText(password);
+        // Return presses Enter only where the user chose so.
+        QApplication::setActiveWindow(unlock);
+        QTest::keyClick(unlock->txt_password, Qt::Key_Return);
+        settle();
+        if (!strong) {
+            EXPECT_EQ(startup->listWindow(), nullptr);
+            unlock->Command1->click();
+            settle();
+        }
+        frm_list* list = startup->listWindow();
         ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->dialogKeys()->on(), strong);
         EXPECT_EQ(startup->session().isStrong(), strong);
         EXPECT_EQ(startup->session().listings().value(0).site.trimmed(), "www.example.com");
         delete list;

@@ -188,6 +188,22 @@ say "About window: $(identify -format %wx%h "$tmp/about-window.png"), $colours c
 press space
 expect_window_gone "$about_title"
 
+begin "second run: starting again brings the open list to the front"
+list_id=$(visible_window "$list_title")
+xdotool windowminimize --sync "$list_id"
+[[ -z $(visible_window "$list_title") ]] || fail "the list window was not minimized"
+# A second start on the same folder, as from the menu: it ends at once.
+second_status=0
+(cd "$tmp" && exec env -u QT_QPA_PLATFORM QT_QPA_PLATFORM=xcb "$app/vellamar") >"$tmp/second-start.log" 2>&1 \
+  || second_status=$?
+((second_status == 1)) || fail "the second start ended with status $second_status"
+grep -q "now brought to the front" "$tmp/second-start.log" || fail "the second start said: $(cat "$tmp/second-start.log")"
+for _ in $(seq $((window_timeout * 10))); do
+  [[ -n $(visible_window "$list_title") ]] && break
+  sleep 0.1
+done
+[[ $(visible_window "$list_title") == "$list_id" ]] || fail "the list window did not come back"
+
 begin "second run: Lock/Close"
 activate_window "$list_title" >/dev/null
 press alt+l

@@ -111,7 +111,8 @@ expect_listings() {
 # there is one): no conflict copy, no temporary file left.
 kept_backup=""
 expect_vault_only() {
-  local listing expected="help.html kxinit.ene ${kept_backup:+$kept_backup }kxplst.vault vellamar "
+  # vellamar.ini: the strong set-up's choice of Return and Escape.
+  local listing expected="help.html kxinit.ene ${kept_backup:+$kept_backup }kxplst.vault vellamar vellamar.ini "
   listing=$(cd "$app" && ls -A | LC_ALL=C sort | tr '\n' ' ')
   [[ $listing == "$expected" ]] || fail "unexpected folder contents: $listing"
 }

@@ -75,7 +75,8 @@ check_trace() {
 }
 
 expect_vault_only() {
-  local listing expected="help.html kxinit.ene kxplst.vault vellamar "
+  # vellamar.ini: the set-up's choice of Return and Escape, taken as offered.
+  local listing expected="help.html kxinit.ene kxplst.vault vellamar vellamar.ini "
   listing=$(cd "$app" && ls -A | LC_ALL=C sort | tr '\n' ' ')
   [[ $listing == "$expected" ]] || fail "unexpected folder contents: $listing"
   for secret in "${secrets[@]}"; do
@@ -109,12 +110,14 @@ expect_vault_only
 [[ $("$tool" listvault "$app/kxplst.vault" "$master") == "$site"$'\t'"$user"$'\t'"$site_password" ]] \
   || fail "the vault does not hold the listing as typed"
 
-begin "second start: the same password unlocks the list"
+grep -qx "ReturnAndEscape=true" "$app/vellamar.ini" || fail "the set-up did not keep Return and Escape: $(cat "$app/vellamar.ini")"
+
+begin "second start: the same password unlocks the list, Return pressing Enter"
 start_program
 activate_window "$unlock_title" >/dev/null
 paste_text "$master"
 clear_clipboard
-press Tab space
+press Return
 activate_window "$list_title" >/dev/null
 expect_window_gone "$unlock_title"
 lock_and_close

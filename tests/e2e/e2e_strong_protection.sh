@@ -12,7 +12,7 @@ e2e_init "$@"
 
 readonly strong_title="Strong Protection"
 readonly strong_password="Vault7-plum-cedar-lantern"
-readonly newer_password="Vault8Newer"
+readonly newer_password="Vault8-fern-copper-harbour"
 readonly described_again="Back9Plain"
 readonly secrets=("$password" "$strong_password" "$newer_password" "$described_again" "www.vaulted.org" "vaultuser" "V4ultPw"
                   "Mail program" "mailuser" "M41lPw")

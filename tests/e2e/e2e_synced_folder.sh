@@ -457,7 +457,7 @@ start_program
 unlock "$strong_password"
 lock_and_close
 expect_vault kxplst.vault "$strong_password" "$strong_listing" "$closing_listing"
-expect_data_files kxplst.vault "$damaged"
+expect_data_files kxplst.vault "$damaged" vellamar.ini
 
 begin "4: strong protection turned on on the laptop under the same password arrives while the list file is open"
 # The laptop sealed the synced list and added a listing.

@@ -13,6 +13,7 @@ constexpr QByteArrayView kClipboardKey = "ClipboardClearSeconds";
 constexpr QByteArrayView kIdleKey = "IdleLockMinutes";
 constexpr QByteArrayView kShowKey = "ShowPasswords";
 constexpr QByteArrayView kScreenLockKey = "LockOnScreenLock";
+constexpr QByteArrayView kKeysKey = "ReturnAndEscape";
 constexpr QByteArrayView kWidthKey = "ListWidthTwips";
 constexpr QByteArrayView kHeightKey = "ListHeightTwips";
 constexpr QByteArrayView kGeneratorSection = "generator";
@@ -107,6 +108,8 @@ Options parse(QByteArrayView text)
                 options.showPasswords = truthValue(value).value_or(true);
             else if (named(key, kScreenLockKey))
                 options.lockOnScreenLock = truthValue(value).value_or(true);
+            else if (named(key, kKeysKey))
+                options.returnAndEscape = truthValue(value).value_or(false);
         } else if (named(section, kWindowSection)) {
             if (named(key, kWidthKey))
                 width = wholeNumber(value, Options::kMaxWindowTwips).value_or(0);
@@ -133,6 +136,8 @@ QByteArray serialise(const Options& options)
     // Only when turned off: files of the default stay as they were before.
     if (!options.lockOnScreenLock)
         text += kScreenLockKey.toByteArray() + "=false\n";
+    if (options.returnAndEscape)
+        text += kKeysKey.toByteArray() + "=true\n";
     if (options.listSize.isValid() && !options.listSize.isEmpty()) {
         text += "\n[Window]\n";
         text += kWidthKey.toByteArray() + '=' + QByteArray::number(options.listSize.width()) + '\n';

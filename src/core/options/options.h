@@ -23,6 +23,9 @@ struct Options {
     int idleMinutes = kDefaultIdleMinutes; // 0: never locks when idle
     bool lockOnScreenLock = true; // also when the computer goes to sleep
     bool showPasswords = true;
+    // Return and Escape in the described dialogs too ("Return and Escape
+    // in every window"): off, as described, unless chosen.
+    bool returnAndEscape = false;
     // The listing window's client area in twips; invalid: its described size.
     QSize listSize;
     PasswordGenerator::Settings generator;

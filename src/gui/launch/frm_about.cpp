@@ -6,12 +6,12 @@
 #include <QLabel>
 #include <QPushButton>
 
-frm_About* frm_About::showOnce()
+frm_About* frm_About::showOnce(const DialogKeys* keys)
 {
-    return Forms::showOnce(s_instance, [] { return new frm_About; });
+    return Forms::showOnce(s_instance, [keys] { return new frm_About(keys); });
 }
 
-frm_About::frm_About()
+frm_About::frm_About(const DialogKeys* keys)
 {
     Forms::setUpWindow(this, "frm_About", QStringLiteral("About Vellamar V1.0"));
     Forms::setClientSize(this, 4680, 2430);
@@ -41,6 +41,8 @@ frm_About::frm_About()
     Command1 = Forms::addButton(this, "Command1", QStringLiteral("O.K."), 1800, 1920, 1215, 375);
     Command1->setFocus();
 
+    // Return is O.K.; Escape closes it.
+    Forms::bindReturnAndEscape(this, Command1, nullptr, keys);
     connect(Command1, &QPushButton::clicked, this, &frm_About::Command1_Click);
 }
 

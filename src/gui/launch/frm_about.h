@@ -7,11 +7,14 @@ class QLabel;
 class QPushButton;
 
 // The About box: the product, its version and where to find help.
+class DialogKeys;
+
 class frm_About : public QWidget {
     Q_OBJECT
 public:
     // Shows the one About box, making it when absent.
-    static frm_About* showOnce();
+    // keys: whether Return and Escape work in it (none: as described).
+    static frm_About* showOnce(const DialogKeys* keys = nullptr);
 
     QLabel* Image1;
     QLabel* Label1;
@@ -26,6 +29,6 @@ public slots:
     void Command1_Click();
 
 private:
-    frm_About();
+    explicit frm_About(const DialogKeys* keys);
     static inline QPointer<frm_About> s_instance;
 };

@@ -38,6 +38,7 @@ frm_add::frm_add(PasswordGrid* grid, ClipboardGuard* clipboard)
     Command2 = Forms::addButton(this, "Command2", QStringLiteral("Cancel"), 4440, 1680, 1215, 375);
 
     Forms::setTabOrder({txt_program, txt_user, txt_password, cmd_add, Command2});
+    Forms::bindReturnAndEscape(this, cmd_add, Command2, grid ? grid->dialogKeys() : nullptr);
 
     connect(cmd_add, &QPushButton::clicked, this, &frm_add::cmd_add_Click);
     connect(Command2, &QPushButton::clicked, this, &frm_add::Command2_Click);

@@ -23,6 +23,7 @@ frm_edit* frm_edit::showChosen(PasswordGrid* grid, const QString& chosen, Clipbo
     }
     return Forms::showOnce(s_instance, [grid, chosen, clipboard] {
         auto* form = new frm_edit;
+        Forms::bindReturnAndEscape(form, form->cmd_change, form->Command1, grid ? grid->dialogKeys() : nullptr);
         SecretBox::watch(form->txt_password, clipboard);
         form->Form_Load(grid, chosen);
         return form;

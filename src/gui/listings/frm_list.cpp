@@ -28,6 +28,7 @@
 #include "gui/transfer/csvimport.h"
 #include "gui/transfer/exportcommand.h"
 #include "gui/ui/clipboardguard.h"
+#include "gui/ui/dialogkeys.h"
 #include "gui/ui/fault.h"
 #include "gui/ui/formsupport.h"
 #include "gui/ui/idlewatch.h"
@@ -142,6 +143,7 @@ frm_list::frm_list(ListSession& session, ClipboardGuard* clipboard)
                                        },
                                        [this] { return m_session.holdsAnyText(); }, m_clipboard, this);
     grd_password->setGeneratorContext(m_generator);
+    setDialogKeys(new DialogKeys(m_options.options().returnAndEscape, this));
     connect(m_idle, &IdleWatch::idle, this, &frm_list::idleLock);
     m_lock->setTeardown(this, [this] { return lockNow(); });
     // Every box and dialog from now on is a loop the lock waits for.
@@ -375,7 +377,7 @@ void frm_list::Form_Load(ListSession::LoadReport* report)
         Fault::stop(loaded.error);
     const Options& options = m_options.options();
     showPasswords(options.showPasswords);
-    applyOptions(options.clipboardSeconds, options.idleMinutes, options.lockOnScreenLock);
+    applyOptions(options.clipboardSeconds, options.idleMinutes, options.lockOnScreenLock, options.returnAndEscape);
 }
 
 void frm_list::setColumnWidths()
@@ -478,7 +480,7 @@ void frm_list::cmd_delete_Click()
 
 void frm_list::cmd_pword_Click()
 {
-    frm_pchange::showOnce(m_session);
+    frm_pchange::showOnce(m_session, m_dialogKeys);
 }
 
 void frm_list::mnu_strong_Click()
@@ -544,21 +546,31 @@ void frm_list::mnu_findnext_Click()
 
 void frm_list::mnu_options_Click()
 {
-    frm_options::showOnce(
-        m_options.options(), m_screenLockSeen,
-        [window = QPointer<frm_list>(this)](int clipboardSeconds, int idleMinutes, bool lockOnScreenLock) {
-            if (window)
-                window->applyOptions(clipboardSeconds, idleMinutes, lockOnScreenLock);
-        });
+    frm_options::showOnce(m_options.options(), m_screenLockSeen,
+                          [window = QPointer<frm_list>(this)](int clipboardSeconds, int idleMinutes,
+                                                              bool lockOnScreenLock, bool returnAndEscape) {
+                              if (window)
+                                  window->applyOptions(clipboardSeconds, idleMinutes, lockOnScreenLock,
+                                                       returnAndEscape);
+                          });
 }
 
-void frm_list::applyOptions(int clipboardSeconds, int idleMinutes, bool lockOnScreenLock)
+void frm_list::setDialogKeys(DialogKeys* keys)
+{
+    keys->setOn(m_options.options().returnAndEscape);
+    m_dialogKeys = keys;
+    grd_password->setDialogKeys(keys);
+}
+
+void frm_list::applyOptions(int clipboardSeconds, int idleMinutes, bool lockOnScreenLock, bool returnAndEscape)
 {
     Options options = m_options.options();
     options.clipboardSeconds = clipboardSeconds;
     options.idleMinutes = idleMinutes;
     options.lockOnScreenLock = lockOnScreenLock;
+    options.returnAndEscape = returnAndEscape;
     m_options.update(options);
+    m_dialogKeys->setOn(returnAndEscape);
     m_clipboard->setDelay(std::chrono::seconds(clipboardSeconds));
     m_idle->setInterval(std::chrono::minutes(idleMinutes));
     if (m_screenLockWatch)
@@ -567,7 +579,7 @@ void frm_list::applyOptions(int clipboardSeconds, int idleMinutes, bool lockOnSc
 
 void frm_list::mnu_about_Click()
 {
-    frm_About::showOnce();
+    frm_About::showOnce(m_dialogKeys);
 }
 
 void frm_list::mnu_help2_Click()

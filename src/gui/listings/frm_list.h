@@ -13,6 +13,7 @@
 #include <optional>
 
 class ChangeSaver;
+class DialogKeys;
 class ClipboardGuard;
 class GeneratorContext;
 class IdleWatch;
@@ -81,6 +82,12 @@ public:
     // How long the folder must stay unchanged before the list watch looks
     // for another version (unset: the watch's own time). Given before the
     // window opens.
+    // Whether Return and Escape work in the described dialogs: the
+    // window's own choice, read from its options, unless the start hands
+    // in the one its unlock dialog follows (before the list opens). The
+    // Options dialog changes it.
+    void setDialogKeys(DialogKeys* keys);
+    const DialogKeys* dialogKeys() const { return m_dialogKeys; }
     // Whether hidden passwords wait for the master password.
     bool passwordsLocked() const { return m_passwordsLocked; }
 
@@ -180,7 +187,7 @@ private:
     // The list is saved (or let go): what the window shows of it, a copied
     // secret and the window's size are dealt with, once.
     void endSession();
-    void applyOptions(int clipboardSeconds, int idleMinutes, bool lockOnScreenLock);
+    void applyOptions(int clipboardSeconds, int idleMinutes, bool lockOnScreenLock, bool returnAndEscape);
     void showPasswords(bool shown);
     // The lock's teardown: false when the list stays open (a failed save).
     bool lockNow();
@@ -198,6 +205,7 @@ private:
     SavePolicy m_savePolicy;
     ListWatch* m_listWatch = nullptr;
     ChangeSaver* m_changeSaver = nullptr;
+    DialogKeys* m_dialogKeys = nullptr;
     StatusLine* m_status = nullptr;
     QString m_lastSearch; // what Find was last given
     QPointer<ScreenLockWatch> m_screenLockWatch;

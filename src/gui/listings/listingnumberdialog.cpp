@@ -22,6 +22,7 @@ ListingNumberDialog::ListingNumberDialog(const Layout& layout, PasswordGrid* gri
     Command2 = Forms::addButton(this, "Command2", QStringLiteral("Cancel"), layout.cancelLeft, 600, 975, 255);
 
     Forms::setTabOrder({m_box, Command1, Command2});
+    Forms::bindReturnAndEscape(this, Command1, Command2, grid ? grid->dialogKeys() : nullptr);
 
     connect(Command1, &QPushButton::clicked, this, &ListingNumberDialog::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &ListingNumberDialog::Command2_Click);

@@ -4,6 +4,7 @@
 #include "core/listings/listingrules.h"
 #include "gui/listings/generatorcontext.h"
 #include "gui/listings/listingmodel.h"
+#include "gui/ui/dialogkeys.h"
 
 #include <QPointer>
 #include <QTableView>
@@ -62,6 +63,11 @@ public:
     void setGeneratorContext(GeneratorContext* context) { m_generator = context; }
     GeneratorContext* generatorContext() const { return m_generator; }
 
+    // Whether Return and Escape work in the listing dialogs over this grid
+    // (none unless told: they bind neither, as described).
+    void setDialogKeys(const DialogKeys* keys) { m_dialogKeys = keys; }
+    const DialogKeys* dialogKeys() const { return m_dialogKeys; }
+
     // The current row when it holds a listing, else 0.
     int currentListingRow() const { return m_row >= 1 && m_row < Rows() ? m_row : 0; }
     // Makes row current and scrolls it into view, keeping the column.
@@ -108,4 +114,5 @@ private:
     std::array<int, ListingModel::kColumns> m_colWidthTwips {};
     std::function<ListingRules::Format()> m_format;
     QPointer<GeneratorContext> m_generator;
+    QPointer<const DialogKeys> m_dialogKeys;
 };

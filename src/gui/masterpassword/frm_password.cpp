@@ -15,7 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-frm_password::frm_password(ListSession& session, std::function<bool()> openList, QStringList startNotes)
+frm_password::frm_password(ListSession& session, std::function<bool()> openList, QStringList startNotes,
+                           const DialogKeys* keys)
     : m_session(session)
     , m_openList(std::move(openList))
     , m_startNotes(std::move(startNotes))
@@ -28,6 +29,7 @@ frm_password::frm_password(ListSession& session, std::function<bool()> openList,
     Command2 = Forms::addButton(this, "Command2", QStringLiteral("Cancel"), 2160, 840, 1215, 375);
 
     Forms::setTabOrder({txt_password, Command1, Command2});
+    Forms::bindReturnAndEscape(this, Command1, Command2, keys);
     // A vault's password may be longer than the list file's; so may a
     // sealed copy's that stands in for a damaged vault.
     if (session.unlockTakesSealedPasswords())

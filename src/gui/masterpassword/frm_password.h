@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class DialogKeys;
 class ListSession;
 class QLabel;
 class QLineEdit;
@@ -21,7 +22,9 @@ public:
     // over it (false when it could not: the dialog then stays). startNotes
     // is what the start kept or left in the folder, told once the list is
     // open.
-    frm_password(ListSession& session, std::function<bool()> openList, QStringList startNotes = {});
+    // keys: whether Return and Escape work in it (none: as described).
+    frm_password(ListSession& session, std::function<bool()> openList, QStringList startNotes = {},
+                 const DialogKeys* keys = nullptr);
 
     QLabel* Label1;
     QLineEdit* txt_password;

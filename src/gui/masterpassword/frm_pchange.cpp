@@ -18,12 +18,12 @@ const QString kChangeCaption = QStringLiteral("Password Change");
 
 } // namespace
 
-frm_pchange* frm_pchange::showOnce(ListSession& session)
+frm_pchange* frm_pchange::showOnce(ListSession& session, const DialogKeys* keys)
 {
-    return Forms::showOnce(s_instance, [&session] { return new frm_pchange(session); });
+    return Forms::showOnce(s_instance, [&session, keys] { return new frm_pchange(session, keys); });
 }
 
-frm_pchange::frm_pchange(ListSession& session)
+frm_pchange::frm_pchange(ListSession& session, const DialogKeys* keys)
     : m_session(session)
 {
     Forms::setUpWindow(this, "frm_pchange", kChangeCaption);
@@ -47,6 +47,7 @@ frm_pchange::frm_pchange(ListSession& session)
     Command2 = Forms::addButton(this, "Command2", QStringLiteral("Cancel"), 1920, 1800 + meterRoom, 1215, 375);
 
     Forms::setTabOrder({txt_old, txt_new, txt_confirm, Command1, Command2});
+    Forms::bindReturnAndEscape(this, Command1, Command2, keys);
     if (strong)
         PasswordBoxes::takeSealedPasswords({txt_old, txt_new, txt_confirm});
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class DialogKeys;
 class ListSession;
 class QLabel;
 class QLineEdit;
@@ -18,7 +19,8 @@ class frm_pchange : public QWidget {
     Q_OBJECT
 public:
     // Opens the one change dialog, or brings it forward as it is.
-    static frm_pchange* showOnce(ListSession& session);
+    // keys: whether Return and Escape work in it (none: as described).
+    static frm_pchange* showOnce(ListSession& session, const DialogKeys* keys = nullptr);
 
     QLabel* Label1;
     QLineEdit* txt_old;
@@ -37,7 +39,7 @@ public slots:
     void Command2_Click();
 
 private:
-    explicit frm_pchange(ListSession& session);
+    frm_pchange(ListSession& session, const DialogKeys* keys);
     ListSession& m_session;
     static inline QPointer<frm_pchange> s_instance;
 };

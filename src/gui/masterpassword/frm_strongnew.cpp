@@ -6,7 +6,9 @@
 #include "gui/ui/formsupport.h"
 #include "gui/ui/msgbox.h"
 #include "gui/ui/strengthmeter.h"
+#include "gui/ui/twips.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,13 +20,15 @@ const QString kSetUpCaption = QStringLiteral("Set Up Strong Protection");
 
 } // namespace
 
-frm_strongnew::frm_strongnew(ListSession& session, std::function<bool()> openList, std::function<void()> back)
+frm_strongnew::frm_strongnew(ListSession& session, std::function<bool()> openList, std::function<void()> back,
+                             std::function<void(bool)> keysChosen)
     : m_session(session)
     , m_openList(std::move(openList))
     , m_back(std::move(back))
+    , m_keysChosen(std::move(keysChosen))
 {
     Forms::setUpWindow(this, "frm_strongnew", kSetUpCaption);
-    Forms::setClientSize(this, 4815, 3555);
+    Forms::setClientSize(this, 4815, 4035);
     Label1 = Forms::addLabel(this, "Label1",
                              QStringLiteral("Choose the master password that seals your list. Nothing in the list can "
                                             "be read without it, and no one can recover it for you. It can be up to "
@@ -38,9 +42,13 @@ frm_strongnew::frm_strongnew(ListSession& session, std::function<bool()> openLis
     fra_strength->follow(txt_npassword);
     Label3 = Forms::addFieldLabel(this, "Label3", QStringLiteral("Confirm Password"), 120, 2460, 1815, 255);
     txt_npasswordc = Forms::addPasswordBox(this, "txt_npasswordc", 2040, 2400, 2655, 375);
-    Command1 = Forms::addButton(this, "Command1", QStringLiteral("OK"), 840, 3000, 1215, 375);
-    Command2 = Forms::addButton(this, "Command2", QStringLiteral("Cancel"), 2520, 3000, 1215, 375);
-    Forms::setTabOrder({txt_npassword, txt_npasswordc, Command1, Command2});
+    chk_keys = new QCheckBox(QStringLiteral("Return and Escape in every window"), this);
+    chk_keys->setObjectName(QStringLiteral("chk_keys"));
+    chk_keys->setGeometry(Twips::rect(120, 2940, 4575, 315));
+    chk_keys->setChecked(true);
+    Command1 = Forms::addButton(this, "Command1", QStringLiteral("OK"), 840, 3480, 1215, 375);
+    Command2 = Forms::addButton(this, "Command2", QStringLiteral("Cancel"), 2520, 3480, 1215, 375);
+    Forms::setTabOrder({txt_npassword, txt_npasswordc, chk_keys, Command1, Command2});
     PasswordBoxes::takeSealedPasswords({txt_npassword, txt_npasswordc});
 
     Forms::bindReturnAndEscape(this, Command1, Command2);
@@ -69,6 +77,8 @@ void frm_strongnew::Command1_Click()
     // weak copies, which are under no password the user has typed here.
     const BackupQuestions::Change change {{}, *accepted, true, false, outcome.note};
     BackupQuestions::settle(m_session, change, kSetUpCaption);
+    if (m_keysChosen)
+        m_keysChosen(chk_keys->isChecked());
     // The listing window must be open before this, the only window, closes.
     // Should it not open (it said why), the vault is in place all the same:
     // the program ends, and the next start asks for its password.

@@ -5,6 +5,7 @@
 #include <functional>
 
 class ListSession;
+class QCheckBox;
 class QCloseEvent;
 class QLabel;
 class QLineEdit;
@@ -16,10 +17,13 @@ class StrengthMeter;
 class frm_strongnew : public QWidget {
     Q_OBJECT
 public:
-    // Once the vault is in place, openList opens the listing window over
-    // session (false when it could not: the dialog stays). Cancelling, or
-    // closing the window, runs back instead (the question it came from).
-    frm_strongnew(ListSession& session, std::function<bool()> openList, std::function<void()> back);
+    // Once the vault is in place, keysChosen hears whether the user wants
+    // Return and Escape in every window (offered, checked), then openList
+    // opens the listing window over session (false when it could not: the
+    // dialog stays). Cancelling, or closing the window, runs back instead
+    // (the question it came from).
+    frm_strongnew(ListSession& session, std::function<bool()> openList, std::function<void()> back,
+                  std::function<void(bool)> keysChosen = {});
 
     QLabel* Label1;
     QLabel* Label2;
@@ -27,6 +31,7 @@ public:
     StrengthMeter* fra_strength;
     QLabel* Label3;
     QLineEdit* txt_npasswordc;
+    QCheckBox* chk_keys;
     QPushButton* Command1;
     QPushButton* Command2;
 
@@ -41,5 +46,6 @@ private:
     ListSession& m_session;
     std::function<bool()> m_openList;
     std::function<void()> m_back;
+    std::function<void(bool)> m_keysChosen;
     bool m_done = false; // the list is open: closing goes nowhere back
 };

@@ -41,7 +41,8 @@ frm_options::frm_options(const Options& current, bool screenLockSeen, Apply appl
 {
     Forms::setUpWindow(this, "frm_options", QStringLiteral("Options"));
     // The note on an unseen screen lock takes a line of its own.
-    const int buttonsTop = screenLockSeen ? 1620 : 1920;
+    const int keysTop = screenLockSeen ? 1500 : 1800;
+    const int buttonsTop = keysTop + 480;
     Forms::setClientSize(this, 5535, buttonsTop + 495);
     Label1 = Forms::addFieldLabel(this, "Label1", QStringLiteral("Clear copied text from the clipboard after"), 120,
                                   240, 3255, 255);
@@ -56,6 +57,9 @@ frm_options::frm_options(const Options& current, bool screenLockSeen, Apply appl
     chk_screenlock->setGeometry(Twips::rect(120, 1140, 5295, 315));
     lbl_screenlock = Forms::addLabel(
         this, "lbl_screenlock", QStringLiteral("The screen lock cannot be seen on this system."), 120, 1500, 5295, 255);
+    chk_keys = new QCheckBox(QStringLiteral("Return and Escape in every window"), this);
+    chk_keys->setObjectName(QStringLiteral("chk_keys"));
+    chk_keys->setGeometry(Twips::rect(120, keysTop, 5295, 315));
     Command1 = Forms::addButton(this, "Command1", QStringLiteral("OK"), 2760, buttonsTop, 1215, 375);
     Command2 = Forms::addButton(this, "Command2", QStringLiteral("Cancel"), 4200, buttonsTop, 1215, 375);
 
@@ -64,8 +68,9 @@ frm_options::frm_options(const Options& current, bool screenLockSeen, Apply appl
     chk_screenlock->setChecked(current.lockOnScreenLock);
     chk_screenlock->setEnabled(screenLockSeen);
     lbl_screenlock->setVisible(!screenLockSeen);
+    chk_keys->setChecked(current.returnAndEscape);
 
-    Forms::setTabOrder({txt_clipboard, txt_idle, chk_screenlock, Command1, Command2});
+    Forms::setTabOrder({txt_clipboard, txt_idle, chk_screenlock, chk_keys, Command1, Command2});
 
     Forms::bindReturnAndEscape(this, Command1, Command2);
     connect(Command1, &QPushButton::clicked, this, &frm_options::Command1_Click);
@@ -78,7 +83,7 @@ void frm_options::Command1_Click()
     txt_clipboard->interpretText();
     txt_idle->interpretText();
     if (m_apply)
-        m_apply(txt_clipboard->value(), txt_idle->value(), chk_screenlock->isChecked());
+        m_apply(txt_clipboard->value(), txt_idle->value(), chk_screenlock->isChecked(), chk_keys->isChecked());
     close();
 }
 

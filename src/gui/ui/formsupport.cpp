@@ -1,5 +1,6 @@
 #include "gui/ui/formsupport.h"
 
+#include "gui/ui/dialogkeys.h"
 #include "gui/ui/lengthlimit.h"
 #include "gui/ui/twips.h"
 
@@ -149,11 +150,10 @@ QPushButton* addButton(QWidget* parent, const char* objectName, const QString& c
     return button;
 }
 
-void bindReturnAndEscape(QWidget* form, QAbstractButton* onReturn, QAbstractButton* onEscape)
+namespace {
+QList<QShortcut*> returnAndEscapeShortcuts(QWidget* form, QAbstractButton* onReturn, QAbstractButton* onEscape)
 {
-    // Only the look: the form is no QDialog, so the shortcut does the rest.
-    if (auto* button = qobject_cast<QPushButton*>(onReturn))
-        button->setDefault(true);
+    QList<QShortcut*> made;
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* press = new QShortcut(QKeySequence(key), form);
         QObject::connect(press, &QShortcut::activated, onReturn, [form, onReturn] {
@@ -161,12 +161,39 @@ void bindReturnAndEscape(QWidget* form, QAbstractButton* onReturn, QAbstractButt
             auto* focused = qobject_cast<QPushButton*>(form->focusWidget());
             (focused && focused->isEnabled() ? focused : onReturn)->click();
         });
+        made.append(press);
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), form);
     if (onEscape)
         QObject::connect(escape, &QShortcut::activated, onEscape, &QAbstractButton::click);
     else
         QObject::connect(escape, &QShortcut::activated, form, &QWidget::close);
+    made.append(escape);
+    return made;
+}
+} // namespace
+
+void bindReturnAndEscape(QWidget* form, QAbstractButton* onReturn, QAbstractButton* onEscape)
+{
+    // Only the look: the form is no QDialog, so the shortcut does the rest.
+    if (auto* button = qobject_cast<QPushButton*>(onReturn))
+        button->setDefault(true);
+    returnAndEscapeShortcuts(form, onReturn, onEscape);
+}
+
+void bindReturnAndEscape(QWidget* form, QAbstractButton* onReturn, QAbstractButton* onEscape, const DialogKeys* keys)
+{
+    if (!keys)
+        return;
+    const QList<QShortcut*> shortcuts = returnAndEscapeShortcuts(form, onReturn, onEscape);
+    auto follow = [shortcuts, onReturn](bool on) {
+        for (QShortcut* shortcut : shortcuts)
+            shortcut->setEnabled(on);
+        if (auto* button = qobject_cast<QPushButton*>(onReturn))
+            button->setDefault(on);
+    };
+    follow(keys->on());
+    QObject::connect(keys, &DialogKeys::changed, form, follow);
 }
 
 void setTabOrder(std::initializer_list<QWidget*> controls)

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+class DialogKeys;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
@@ -50,6 +51,10 @@ QPushButton* addButton(QWidget* parent, const char* objectName, const QString& c
 // looks the default; Escape presses onEscape, or closes the form when there
 // is none.
 void bindReturnAndEscape(QWidget* form, QAbstractButton* onReturn, QAbstractButton* onEscape);
+// The same for a described dialog, which binds neither key unless the user
+// chose so: the keys (and onReturn's look as the default button) follow
+// keys, and nothing is bound without it.
+void bindReturnAndEscape(QWidget* form, QAbstractButton* onReturn, QAbstractButton* onEscape, const DialogKeys* keys);
 
 // Tab moves through controls in this order; the first gets the focus.
 void setTabOrder(std::initializer_list<QWidget*> controls);

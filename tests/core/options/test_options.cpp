@@ -61,6 +61,20 @@ TEST(OptionsFormat, ScreenLockIsWrittenOnlyWhenOff)
     EXPECT_TRUE(OptionsFormat::serialise(screenLock(false)).contains("\nLockOnScreenLock=false\n"));
 }
 
+// Return and Escape in every window: off unless the file says so, and
+// written only when on, so files of the default stay as they were.
+TEST(OptionsFormat, ReturnAndEscapeIsReadAndWrittenOnlyWhenOn)
+{
+    Options on;
+    on.returnAndEscape = true;
+    EXPECT_FALSE(OptionsFormat::serialise(Options {}).contains("ReturnAndEscape"));
+    EXPECT_TRUE(OptionsFormat::serialise(on).contains("\nReturnAndEscape=true\n"));
+    EXPECT_EQ(OptionsFormat::parse(OptionsFormat::serialise(on)), on);
+    for (const char* text : {"", "[Options]\nReturnAndEscape=false\n", "[Options]\nReturnAndEscape=yes please\n",
+                             "[Window]\nReturnAndEscape=true\n"})
+        EXPECT_FALSE(OptionsFormat::parse(text).returnAndEscape) << text;
+}
+
 // A file of the default settings stays as files were before the generator.
 TEST(OptionsFormat, DefaultGeneratorSettingsAreNotWritten)
 {

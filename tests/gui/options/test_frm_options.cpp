@@ -18,6 +18,7 @@ struct Applied {
     int clipboardSeconds;
     int idleMinutes;
     bool lockOnScreenLock;
+    bool returnAndEscape = false;
     friend bool operator==(const Applied&, const Applied&) = default;
 };
 
@@ -26,9 +27,10 @@ protected:
     frm_options* open(const Options& current, bool screenLockSeen)
     {
         applied.reset();
-        frm_options* form = frm_options::showOnce(current, screenLockSeen, [this](int seconds, int minutes, bool lock) {
-            applied = Applied {seconds, minutes, lock};
-        });
+        frm_options* form =
+            frm_options::showOnce(current, screenLockSeen, [this](int seconds, int minutes, bool lock, bool keys) {
+                applied = Applied {seconds, minutes, lock, keys};
+            });
         settle();
         QApplication::setActiveWindow(form);
         return form;
@@ -58,6 +60,21 @@ TEST_F(OptionsDialogTest, ShowsAndAppliesTheScreenLockChoice)
         settle();
         EXPECT_EQ(applied, (Applied {30, 5, !stored}));
         EXPECT_EQ(window<frm_options>("frm_options"), nullptr);
+    }
+}
+
+TEST_F(OptionsDialogTest, ShowsAndAppliesTheReturnAndEscapeChoice)
+{
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored);
+        Options current = someOptions(true);
+        current.returnAndEscape = stored;
+        frm_options* form = open(current, true);
+        EXPECT_EQ(form->chk_keys->isChecked(), stored);
+        form->chk_keys->click();
+        form->Command1->click();
+        settle();
+        EXPECT_EQ(applied, (Applied {30, 5, true, !stored}));
     }
 }
 
