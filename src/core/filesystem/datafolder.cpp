@@ -86,6 +86,17 @@ QString describeReach(Reach reach)
     return {};
 }
 
+QStringList DataFolder::listFolders() const
+{
+    QStringList folders;
+    const QString own = QFileInfo(vaultShownPath()).absolutePath();
+    for (const QString& folder : {own, list.folder(), password.folder(), QFileInfo(vaultPath).absolutePath()}) {
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders.append(folder);
+    }
+    return folders;
+}
+
 bool DataFolder::hasVault() const
 {
     return QFileInfo(vaultPath).isFile();

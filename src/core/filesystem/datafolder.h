@@ -72,6 +72,11 @@ struct DataFolder {
     bool vaultPresent() const;
     // "kxplst.vault" in the program's folder, link unresolved.
     QString vaultShownPath() const;
+    // The folders that hold the list: the program's, and each one a data
+    // file's link leads to (a synced folder), each once, the program's
+    // first. Another machine's version, and a sync tool's conflict copies,
+    // arrive there.
+    QStringList listFolders() const;
     // Backup names for the list and the password file kept together:
     // {"kxplst-backup-<stamp>.ene", "kxpwfl-backup-<stamp>.ene"}, one stamp
     // for both when they share a folder, never a name that is taken.

@@ -1,6 +1,8 @@
 #include "core/listings/listmerge.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <QSet>
 #include <QStringView>
 
@@ -42,6 +44,18 @@ IdIndex indexById(const QList<Listing>& listings, QList<bool>* unmatchable = nul
             (*unmatchable)[i] = true;
     }
     return index;
+}
+
+// When each id was removed, the later time where one was removed twice.
+QHash<IdKey, qint64> removalTimes(const QList<ListingRemoval>& removals)
+{
+    QHash<IdKey, qint64> times;
+    times.reserve(removals.size());
+    for (const ListingRemoval& removal : removals) {
+        qint64& at = times[IdKey {removal.id}];
+        at = std::max(at, removal.removed);
+    }
+    return times;
 }
 
 QSet<IdKey> removedIds(const QList<ListingRemoval>& removals)
@@ -163,7 +177,7 @@ Result mergeSealed(const QList<Listing>& base, const QList<Listing>& ours, const
     QList<bool> theirsUnmatchable;
     const IdIndex theirIndex = indexById(theirs, &theirsUnmatchable);
     const QSet<IdKey> theyRemoved = removedIds(theirRemovals);
-    const QSet<IdKey> weRemoved = removedIds(ourRemovals);
+    const QHash<IdKey, qint64> weRemovedAt = removalTimes(ourRemovals);
 
     Result result;
     result.listings.reserve(ours.size() + theirs.size());
@@ -215,9 +229,16 @@ Result mergeSealed(const QList<Listing>& base, const QList<Listing>& ours, const
         }
         if (met[j] == Met::Matched)
             continue;
-        // A removal made here stands only against the listing as it was.
-        if (weRemoved.contains(IdKey {other.stamp.id}) && !changedSinceBase(base, baseIndex, other))
-            continue;
+        // A removal made here stands only against the listing as it was:
+        // as the base holds it, or, when the base no longer holds it (a
+        // save since the removal, an older copy), as it was when removed.
+        if (const auto removed = weRemovedAt.constFind(IdKey {other.stamp.id}); removed != weRemovedAt.cend()) {
+            const bool inBase = baseIndex.contains(IdKey {other.stamp.id});
+            if (inBase ? !changedSinceBase(base, baseIndex, other) : other.stamp.modified <= *removed) {
+                ++result.counts.stayRemoved;
+                continue;
+            }
+        }
         result.listings.append(other);
         ++result.counts.added;
     }

@@ -15,6 +15,9 @@ struct Counts {
     int changed = 0; // listings of ours whose fields became the other side's
     int removed = 0; // listings of ours dropped because the other side removed them
     int keptBoth = 0; // changed on both sides: the other's kept as a separate listing
+    // Listings of the other side deleted here since, which stay deleted: no
+    // change, but worth telling of a copy merged in by hand.
+    int stayRemoved = 0;
     bool any() const { return added || changed || removed || keptBoth; }
 };
 

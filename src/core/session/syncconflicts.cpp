@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace SyncConflicts {
 
 bool isConflictCopy(const QString& fileName)
@@ -29,12 +31,18 @@ bool isConflictCopy(const QString& fileName)
 
 QStringList find(const DataFolder& folder)
 {
+    // A sync tool leaves its copies beside the file it syncs, wherever the
+    // list's links lead.
     QStringList found;
-    const QDir dir(folder.list.folder());
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
-        if (isConflictCopy(name))
-            found.append(dir.filePath(name));
+    for (const QString& path : folder.listFolders()) {
+        const QDir dir(path);
+        for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+            if (isConflictCopy(name))
+                found.append(dir.filePath(name));
+        }
     }
+    std::sort(found.begin(), found.end(),
+              [](const QString& a, const QString& b) { return QFileInfo(a).fileName() < QFileInfo(b).fileName(); });
     return found;
 }
 

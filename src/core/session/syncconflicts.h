@@ -13,7 +13,8 @@
 // copies, and not the list itself.
 namespace SyncConflicts {
 
-// Their paths, sorted by name.
+// Their paths in every folder that holds the list (the program's, and
+// those its links lead to), sorted by name.
 QStringList find(const DataFolder& folder);
 
 // Whether a file name is one of them.

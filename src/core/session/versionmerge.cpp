@@ -161,6 +161,7 @@ VersionMerge::Merged VersionMerge::takeInOtherVersion(Attendance attendance)
     merged.counts.changed += adopted.counts.changed;
     merged.counts.removed += adopted.counts.removed;
     merged.counts.keptBoth += adopted.counts.keptBoth;
+    merged.counts.stayRemoved += adopted.counts.stayRemoved;
     return merged;
 }
 

@@ -79,10 +79,20 @@ bool mergeAndSave(ListSession& session, PasswordGrid& grid, const QString& path,
                      kCaption);
         return false;
     }
-    MsgBox::show(merged->note.isEmpty()
-                     ? QStringLiteral("Every listing of \"%1\" was already in your list.").arg(shown(path))
-                     : merged->note,
-                 kCaption);
+    QString said = merged->note;
+    const int stayRemoved = merged->counts.stayRemoved;
+    if (said.isEmpty() && stayRemoved == 0)
+        said = QStringLiteral("Every listing of \"%1\" was already in your list.").arg(shown(path));
+    else if (said.isEmpty())
+        said = QStringLiteral("Every listing of \"%1\" was already in your list, or was deleted here since.")
+                   .arg(shown(path));
+    // An older copy holds listings deleted since: the merge keeps them
+    // deleted, and says where they can be had back.
+    if (stayRemoved > 0)
+        said += QStringLiteral("\r\r%1 of its listings were deleted here since, and stay deleted. To bring one back, "
+                               "use Tools \u2192 Restore From Backup...")
+                    .arg(stayRemoved);
+    MsgBox::show(said, kCaption);
     return true;
 }
 

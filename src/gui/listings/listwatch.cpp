@@ -17,7 +17,8 @@ ListWatch::ListWatch(ListSession& session, std::function<bool()> mayMerge, std::
     // The session waits as long for the pair to be quiet.
     m_quiet.setInterval(session.env().quietInterval());
     connect(&m_quiet, &QTimer::timeout, this, &ListWatch::check);
-    m_watcher.addPath(session.folder().list.folder());
+    // A data file linked into a synced folder changes there.
+    m_watcher.addPaths(session.folder().listFolders());
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &ListWatch::settleThenCheck);
 }
 

@@ -12,7 +12,8 @@ class ListSession;
 // Notices, while the list is open, that another version of its file was
 // put in place (a sync tool renames a new copy over it) and merges it into
 // the open list: at once when no dialog of the program is open, otherwise
-// as soon as the last one has closed. The folder is watched, since a file
+// as soon as the last one has closed. The folders that hold the list are
+// watched (the program's, and those its links lead to), since a file
 // renamed over is a new file.
 class ListWatch : public QObject {
     Q_OBJECT

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint64 kNow = 999;
@@ -58,11 +60,12 @@ QStringList describe(const QList<ListingRemoval>& removals)
 
 std::string describe(const ListMerge::Counts& counts)
 {
-    return QStringLiteral("added %1 changed %2 removed %3 keptBoth %4")
+    return QStringLiteral("added %1 changed %2 removed %3 keptBoth %4 stayRemoved %5")
         .arg(counts.added)
         .arg(counts.changed)
         .arg(counts.removed)
         .arg(counts.keptBoth)
+        .arg(counts.stayRemoved)
         .toStdString();
 }
 
@@ -145,7 +148,25 @@ const SealedCase kSealedCases[] = {
      {},
      {"2:b@1"},
      {"1@9"},
-     {}},
+     {.stayRemoved = 1}},
+    {"removed on our side and saved since (the base without it), theirs as it was: stays removed",
+     {at(2, "b")},
+     {at(2, "b")},
+     {gone(1, 9)},
+     {at(1, "a"), at(2, "b")},
+     {},
+     {"2:b@1"},
+     {"1@9"},
+     {.stayRemoved = 1}},
+    {"removed on our side and saved since, theirs changed after the removal: comes back",
+     {at(2, "b")},
+     {at(2, "b")},
+     {gone(1, 9)},
+     {at(1, "a2", 12), at(2, "b")},
+     {},
+     {"2:b@1", "1:a2@12"},
+     {},
+     {.added = 1}},
     {"removed on our side, changed later on theirs",
      {at(1, "a"), at(2, "b")},
      {at(2, "b")},
@@ -191,7 +212,7 @@ const SealedCase kSealedCases[] = {
      {gone(4, 8), gone(3, 10), gone(5, 2), gone(0, 40), gone(6, 25)},
      {"2:b@1"},
      {"1@20", "4@8", "6@30", "3@10", "5@2"},
-     {.removed = 1}},
+     {.removed = 1, .stayRemoved = 1}},
     {"new on both sides under one id, different text",
      {},
      {at(1, "a1", 3)},
@@ -255,9 +276,15 @@ TEST(ListMergeSealed, NoEditIsLostAndEveryListingHasAnId)
         SCOPED_TRACE(c.name);
         const ListMerge::Result merged =
             ListMerge::mergeSealed(c.base, c.ours, c.ourRemovals, c.theirs, c.theirRemovals, kNow);
+        // Deleted here after its last change: no edit of it is lost.
+        const auto deletedSince = [&c](const Listing& listing) {
+            return std::any_of(c.ourRemovals.begin(), c.ourRemovals.end(), [&listing](const ListingRemoval& removal) {
+                return removal.id == listing.stamp.id && removal.removed >= listing.stamp.modified;
+            });
+        };
         for (const QList<Listing>* side : {&c.ours, &c.theirs}) {
             for (const Listing& typed : *side) {
-                if (c.base.contains(typed))
+                if (c.base.contains(typed) || (side == &c.theirs && deletedSince(typed)))
                     continue;
                 EXPECT_TRUE(merged.listings.contains(typed)) << qPrintable(typed.site);
             }

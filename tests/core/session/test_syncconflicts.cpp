@@ -1,6 +1,9 @@
 #include "core/session/syncconflicts.h"
 #include "support/tempappdir.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace {
 
 TEST(SyncConflicts, TellsConflictCopiesFromTheProgramsOwnFiles)
@@ -42,6 +45,23 @@ TEST_F(SyncConflictsFolder, FindsThemSortedAndReadsAPasswordFileThatGoesWithOne)
     EXPECT_EQ(SyncConflicts::companionPassword(folder(), path("kxplst (conflicted copy).ene")), std::nullopt);
     writeCiphered("kxpwfl (conflicted copy).ene", QByteArray("Other2").leftJustified(25, ' '), "sx8peu3");
     EXPECT_EQ(SyncConflicts::companionPassword(folder(), path("kxplst (conflicted copy).ene")), QString("Other2"));
+}
+
+// A vault linked into a synced folder: the sync tool's copies arrive there,
+// and are found with those in the program's folder.
+TEST_F(SyncConflictsFolder, FindsThemWhereverTheListsLinksLead)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("synced"));
+    writeFile("synced/kxplst.vault", "x");
+    ASSERT_TRUE(QFile::link(path("synced/kxplst.vault"), path("kxplst.vault")));
+    writeFile("synced/kxplst.sync-conflict-2-B.vault", "x");
+    writeFile("kxplst.sync-conflict-1-A.vault", "x");
+    writeFile("synced/notes.vault", "x");
+    // As a start finds it: the link resolved.
+    const DataFolder linked(dir.path());
+    EXPECT_EQ(linked.listFolders(), (QStringList {QDir::cleanPath(dir.path()), QDir::cleanPath(path("synced"))}));
+    EXPECT_EQ(SyncConflicts::find(linked),
+              (QStringList {path("kxplst.sync-conflict-1-A.vault"), path("synced/kxplst.sync-conflict-2-B.vault")}));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // Conflict copies that sync tools leave, offered when the list opens, and
 // Tools -> Merge From...
+#include "core/crypto/vault.h"
 #include "core/masterpassword/strongprotection.h"
 #include "core/listings/vaultlist.h"
 #include "core/filesystem/safewrite.h"
 #include "gui/listings/listfixture.h"
+#include "gui/listings/rowcommands.h"
 #include "gui/ui/msgbox.h"
 #include "gui/ui/passwordprompt.h"
 #include "support/sparsefiles.h"
@@ -203,6 +205,35 @@ TEST_F(ConflictCopiesTest, MergeFromAVaultElsewhereAsksForItsPassword)
     PasswordPrompt::setAnswerForTesting([](const QString&) { return std::optional<QString>(); });
     EXPECT_FALSE(list->mergeFrom(file));
     EXPECT_EQ(snapshot(), before);
+}
+
+// An older copy of the list, merged in by hand: a listing deleted since
+// stays deleted, and the message says so and where to get it back.
+TEST_F(ConflictCopiesTest, AnOlderCopyHoldingADeletedListingSaysItStaysDeleted)
+{
+    env.setNewVaultParams(Vault::minimumParams());
+    openWithListings(3);
+    ASSERT_TRUE(session.turnOn(QStringLiteral("Mk1")).on);
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString older = elsewhere.filePath("kxplst.vault");
+    ASSERT_TRUE(QFile::copy(path("kxplst.vault"), older));
+    MsgBox::setAnswerForTesting(true);
+    grid()->setRow(2);
+    list->rowCommands()->mnu_deleterow->trigger();
+    ASSERT_TRUE(session.save());
+    ASSERT_EQ(grid()->Rows() - 1, 2);
+    messages.clear();
+    EXPECT_TRUE(list->mergeFrom(older));
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.back(),
+              (Message {"Every listing of \"" + QDir::toNativeSeparators(older)
+                            + "\" was already in your list, or was deleted here since.\r\r1 of its listings were "
+                              "deleted here since, and stay deleted. To bring one back, use Tools \u2192 Restore "
+                              "From Backup...",
+                        "List Merged"}));
+    EXPECT_EQ(grid()->Rows() - 1, 2) << "it stays deleted";
+    env.setNewVaultParams(std::nullopt);
 }
 
 // A merge that cannot be saved is taken back out, all of it, as an import

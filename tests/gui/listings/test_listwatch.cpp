@@ -1,11 +1,15 @@
 // The list open on this machine while a sync tool puts another machine's
 // version of it in place.
+#include "core/crypto/vault.h"
 #include "gui/listings/frm_add.h"
 #include "gui/listings/listfixture.h"
 #include "gui/listings/listwatch.h"
 #include "gui/ui/msgbox.h"
 #include "gui/ui/passwordprompt.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTest>
 
@@ -190,6 +194,36 @@ TEST_F(ListWatchTest, AnUnattendedSaveKeepsAPairUnderAnotherPasswordAside)
     EXPECT_EQ(readDeciphered("kxpwfl.ene", "sx8peu3").trimmed(), QByteArray("Mk1"));
     EXPECT_EQ(readDeciphered("kxplst.ene", "Mk1"),
               record("site1", "user1", "pw1") + record("site2", "user2", "pw2") + record("www.desk.example", "d", "p"));
+}
+
+// A vault linked into a synced folder: the other machine's version arrives
+// there, and the watch sees it as it sees one in the program's folder.
+TEST_F(ListWatchTest, TheFolderAVaultsLinkLeadsToIsWatched)
+{
+    env.setNewVaultParams(Vault::minimumParams());
+    ASSERT_TRUE(session.turnOn(QStringLiteral("Mk1")).on);
+    delete list;
+    list = nullptr;
+    settle();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("synced"));
+    ASSERT_TRUE(QFile::rename(path("kxplst.vault"), path("synced/kxplst.vault")));
+    ASSERT_TRUE(QFile::link(path("synced/kxplst.vault"), path("kxplst.vault")));
+    // As a new start finds the folder: the link resolved.
+    restartFolder();
+    restartSession();
+    list = unlockWith(QStringLiteral("Mk1"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(grid()->Rows() - 1, 2);
+
+    // The laptop, whose own folder is the synced one.
+    ListSession laptop(DataFolder(path("synced")), {}, env);
+    ASSERT_TRUE(laptop.unlockVault(QStringLiteral("Mk1")).opened);
+    ASSERT_TRUE(laptop.load());
+    laptop.add({{QStringLiteral("www.laptop.example"), QStringLiteral("u"), QStringLiteral("p")}});
+    ASSERT_TRUE(laptop.save());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return grid()->Rows() - 1 == 3; }, 10000));
+    EXPECT_TRUE(QFileInfo(path("kxplst.vault")).isSymLink()) << "the link stays";
+    env.setNewVaultParams(std::nullopt);
 }
 
 TEST_F(ListWatchTest, TheFolderWatcherNoticesAReplacement)
