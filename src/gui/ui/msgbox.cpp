@@ -4,12 +4,31 @@
 #include "gui/ui/formsupport.h"
 #include "gui/ui/modalloop.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QList>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPointer>
 
 namespace MsgBox {
 namespace {
+
+// Wide enough for its caption: a short text ("Bye..") makes a box so
+// narrow that the window manager cuts its title ("Sorry to see you go.").
+// The title's font is the window manager's; the program's, in bold, with
+// room for the title's buttons, stands in for it.
+void fitCaption(QMessageBox& box, const QString& caption)
+{
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    constexpr int kTitleButtonsRoom = 120;
+    const int wanted = QFontMetrics(titleFont).horizontalAdvance(caption) + kTitleButtonsRoom;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
 Observer observer;
 bool testAnswer = false;
 Default lastDefault = Default::No;
@@ -26,6 +45,7 @@ QMessageBox::StandardButton exec(const QString& text, const QString& caption, QM
     box.setDefaultButton(defaultButton);
     box.setTextFormat(Qt::PlainText);
     box.setWindowIcon(Forms::appIcon());
+    fitCaption(box, caption);
     openBoxes.append(&box);
     // Rejected by a lock: show() goes on as after OK, ask() answers No.
     const int answer = ModalLoop::exec(box);

@@ -3,6 +3,7 @@
 #include "support/guifixture.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -79,6 +80,22 @@ TEST_F(MsgBoxTest, ReturnTakesTheChosenDefault)
         EXPECT_EQ(MsgBox::lastDefaultForTesting(), chosen);
         EXPECT_FALSE(defaultShown.isEmpty());
     }
+}
+
+// A short text leaves room for the whole caption in the title bar.
+TEST_F(MsgBoxTest, ABoxIsWideEnoughForItsCaption)
+{
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        width = box->width();
+        box->accept();
+    });
+    MsgBox::show("Bye..", "Sorry to see you go.");
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    EXPECT_GT(width, QFontMetrics(titleFont).horizontalAdvance("Sorry to see you go.") + 100);
 }
 
 } // namespace
