@@ -178,8 +178,8 @@ void StartupProcedure::bringForward()
         front = m_list;
     if (!front) {
         const QWidgetList windows = QApplication::topLevelWidgets();
-        const auto shown = std::find_if(windows.begin(), windows.end(),
-                                        [](QWidget* window) { return window->isVisible() && window->isWindow(); });
+        const auto shown =
+            std::find_if(windows.begin(), windows.end(), [](QWidget* window) { return window->isVisible(); });
         front = shown == windows.end() ? nullptr : *shown;
     }
     if (front)

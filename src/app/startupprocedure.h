@@ -3,8 +3,8 @@
 #include "app/comeforward.h"
 #include "core/session/listsession.h"
 #include "core/session/sessionlock.h"
-#include "gui/ui/dialogkeys.h"
 #include "gui/listings/frm_list.h"
+#include "gui/ui/dialogkeys.h"
 
 #include <QPointer>
 #include <QString>

@@ -90,7 +90,7 @@ QStringList DataFolder::listFolders() const
 {
     QStringList folders;
     const QString own = QFileInfo(vaultShownPath()).absolutePath();
-    for (const QString& folder : {own, list.folder(), password.folder(), QFileInfo(vaultPath).absolutePath()}) {
+    for (const QString& folder : {own, list.folder(), QFileInfo(vaultPath).absolutePath()}) {
         if (!folder.isEmpty() && !folders.contains(folder))
             folders.append(folder);
     }

@@ -72,10 +72,10 @@ struct DataFolder {
     bool vaultPresent() const;
     // "kxplst.vault" in the program's folder, link unresolved.
     QString vaultShownPath() const;
-    // The folders that hold the list: the program's, and each one a data
-    // file's link leads to (a synced folder), each once, the program's
-    // first. Another machine's version, and a sync tool's conflict copies,
-    // arrive there.
+    // The folders that hold the list: the program's, and those the list
+    // file's and the vault's links lead to (a synced folder), each once,
+    // the program's first. Another machine's version, a sync tool's
+    // conflict copies and the program's backups are there.
     QStringList listFolders() const;
     // Backup names for the list and the password file kept together:
     // {"kxplst-backup-<stamp>.ene", "kxpwfl-backup-<stamp>.ene"}, one stamp

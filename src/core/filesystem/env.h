@@ -47,9 +47,10 @@ private:
 // share it: the disk's faults, the clock, how long the list's files must be
 // quiet before another version is read, how soon a change is written, and
 // how new vaults are sealed. A default Env is the program's: the real disk,
-// the system clock, 2 s, 300 ms and today's vault parameters. An Env is a handle: its copies (the one a
-// session keeps, the one a test holds) are one Env, so a test sees the
-// faults that fired and may change a setting after handing it in.
+// the system clock, 2 s, 300 ms and today's vault parameters. An Env is a
+// handle: its copies (the one a session keeps, the one a test holds) are
+// one Env, so a test sees the faults that fired and may change a setting
+// after handing it in.
 class Env {
 public:
     Env();

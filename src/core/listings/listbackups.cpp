@@ -116,12 +116,9 @@ std::optional<NameParts> parseName(const QString& fileName)
 
 QList<Backup> find(const DataFolder& folder)
 {
-    QStringList folders {QDir(folder.appDir).absolutePath(), folder.list.folder(),
-                         QFileInfo(folder.vaultPath).absolutePath()};
-    folders.removeDuplicates();
     QList<Backup> found;
     QStringList seen;
-    for (const QString& path : folders) {
+    for (const QString& path : folder.listFolders()) {
         const QDir dir(path);
         const QFileInfoList entries =
             dir.entryInfoList({QStringLiteral("kxplst-backup-*")}, QDir::Files | QDir::Hidden | QDir::System);

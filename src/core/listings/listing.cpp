@@ -66,13 +66,17 @@ ListingsCopy::ListingsCopy(const QList<Listing>& listings)
         m_listings.append({ownCopy(listing.site), ownCopy(listing.user), ownCopy(listing.password), listing.stamp});
 }
 
+void wipeListing(Listing& listing)
+{
+    wipeText(listing.site);
+    wipeText(listing.user);
+    wipeText(listing.password);
+}
+
 void wipeListings(QList<Listing>& listings)
 {
-    for (Listing& listing : listings) {
-        wipeText(listing.site);
-        wipeText(listing.user);
-        wipeText(listing.password);
-    }
+    for (Listing& listing : listings)
+        wipeListing(listing);
     listings.clear();
 }
 

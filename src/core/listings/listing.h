@@ -45,7 +45,9 @@ void StampIfNew(Listing& listing, qint64 nowMs);
 // makes one, with one draw of the random source for all of them.
 void StampAllFresh(QList<Listing>& listings, qint64 nowMs);
 
-// Overwrites the characters the listings alone hold and lets them go.
+// Overwrites the characters the listing (the listings) alone holds and
+// lets them go; characters shared with another holder are left to that one.
+void wipeListing(Listing& listing);
 void wipeListings(QList<Listing>& listings);
 
 // A copy of listings that holds characters of its own, which a wipe of the

@@ -1,10 +1,10 @@
 #include "core/listings/listmerge.h"
 
 #include <QHash>
-
-#include <algorithm>
 #include <QSet>
 #include <QStringView>
+
+#include <algorithm>
 
 namespace ListMerge {
 

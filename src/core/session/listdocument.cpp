@@ -36,15 +36,6 @@ void overwriteAll(const QList<Listing>& listings)
     }
 }
 
-// Values the list alone held; a copy kept elsewhere (a list to go back
-// to) keeps its own.
-void letGo(Listing& listing)
-{
-    wipeText(listing.site);
-    wipeText(listing.user);
-    wipeText(listing.password);
-}
-
 } // namespace
 
 ListDocument::ListDocument(QObject* parent)
@@ -84,7 +75,7 @@ void ListDocument::remove(qsizetype row, qint64 nowMs)
     Listing gone = m_listings.takeAt(row);
     if (gone.stamp.hasId())
         m_removals.append({gone.stamp.id, nowMs});
-    letGo(gone);
+    wipeListing(gone);
     emit removed();
 }
 
@@ -98,7 +89,7 @@ void ListDocument::takeBackOut(const QList<ListingStamp::Id>& ids)
     kept.reserve(m_listings.size());
     for (Listing& listing : m_listings) {
         if (out.contains(keyOf(listing.stamp.id)))
-            letGo(listing);
+            wipeListing(listing);
         else
             kept.append(std::move(listing));
     }
@@ -110,8 +101,7 @@ void ListDocument::replace(QList<Listing> listings, QList<ListingRemoval> remova
 {
     emit aboutToReset();
     // The values replaced may be shared with the new list's: those stay.
-    for (Listing& listing : m_listings)
-        letGo(listing);
+    wipeListings(m_listings);
     m_listings = std::move(listings);
     m_removals = std::move(removals);
     emit reset();

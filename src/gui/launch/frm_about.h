@@ -6,9 +6,9 @@
 class QLabel;
 class QPushButton;
 
-// The About box: the product, its version and where to find help.
 class DialogKeys;
 
+// The About box: the product, its version and where to find help.
 class frm_About : public QWidget {
     Q_OBJECT
 public:

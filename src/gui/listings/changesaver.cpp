@@ -2,7 +2,7 @@
 
 #include "core/session/listsession.h"
 #include "core/session/sessionlock.h"
-#include "gui/ui/msgbox.h"
+#include "gui/listings/listio.h"
 
 namespace {
 // How soon a write that had to wait looks again.
@@ -84,8 +84,7 @@ void ChangeSaver::finishWrite()
         report(m_save());
         return;
     }
-    if (const QString note = m_session.lastMerge().note; !note.isEmpty())
-        MsgBox::show(note, QStringLiteral("List Merged"));
+    TellLastMerge(m_session, ListSession::Attendance::Attended);
     report(finished->result);
 }
 

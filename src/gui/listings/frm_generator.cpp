@@ -16,19 +16,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-namespace {
-
-QCheckBox* addCheckBox(QWidget* parent, const char* objectName, const QString& text, int left, int top, int width,
-                       int height)
-{
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(QString::fromLatin1(objectName));
-    box->setGeometry(Twips::rect(left, top, width, height));
-    return box;
-}
-
-} // namespace
-
 frm_generator* frm_generator::showFor(GeneratorContext* context, QLineEdit* target)
 {
     if (s_instance && s_instance->isVisible() && s_instance->m_target != target)
@@ -47,13 +34,13 @@ frm_generator::frm_generator(GeneratorContext* context, QLineEdit* target)
     txt_length->setObjectName(QStringLiteral("txt_length"));
     txt_length->setGeometry(Twips::rect(1440, 120, 1935, 375));
     txt_length->setSuffix(QStringLiteral(" characters"));
-    chk_lower = addCheckBox(this, "chk_lower", QStringLiteral("Lower-case letters"), 120, 660, 2895, 315);
-    chk_upper = addCheckBox(this, "chk_upper", QStringLiteral("Upper-case letters"), 3120, 660, 2895, 315);
-    chk_digits = addCheckBox(this, "chk_digits", QStringLiteral("Digits"), 120, 1020, 2895, 315);
-    chk_symbols =
-        addCheckBox(this, "chk_symbols", QStringLiteral("Symbols (%1)").arg(QStringView(PasswordGenerator::kSymbols)),
-                    3120, 1020, 2895, 315);
-    chk_lookalikes = addCheckBox(
+    chk_lower = Forms::addCheckBox(this, "chk_lower", QStringLiteral("Lower-case letters"), 120, 660, 2895, 315);
+    chk_upper = Forms::addCheckBox(this, "chk_upper", QStringLiteral("Upper-case letters"), 3120, 660, 2895, 315);
+    chk_digits = Forms::addCheckBox(this, "chk_digits", QStringLiteral("Digits"), 120, 1020, 2895, 315);
+    chk_symbols = Forms::addCheckBox(this, "chk_symbols",
+                                     QStringLiteral("Symbols (%1)").arg(QStringView(PasswordGenerator::kSymbols)), 3120,
+                                     1020, 2895, 315);
+    chk_lookalikes = Forms::addCheckBox(
         this, "chk_lookalikes",
         QStringLiteral("Leave out look-alike characters (%1)").arg(QStringView(PasswordGenerator::kLookAlikes)), 120,
         1380, 5895, 315);

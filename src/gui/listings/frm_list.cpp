@@ -143,7 +143,6 @@ frm_list::frm_list(ListSession& session, ClipboardGuard* clipboard)
                                        },
                                        [this] { return m_session.holdsAnyText(); }, m_clipboard, this);
     grd_password->setGeneratorContext(m_generator);
-    setDialogKeys(new DialogKeys(m_options.options().returnAndEscape, this));
     connect(m_idle, &IdleWatch::idle, this, &frm_list::idleLock);
     m_lock->setTeardown(this, [this] { return lockNow(); });
     // Every box and dialog from now on is a loop the lock waits for.
@@ -376,6 +375,9 @@ void frm_list::Form_Load(ListSession::LoadReport* report)
     if (auto loaded = LoadList(m_session, *grd_password, report); !loaded)
         Fault::stop(loaded.error);
     const Options& options = m_options.options();
+    // Its own choice, unless the start handed in the one it follows.
+    if (!m_dialogKeys)
+        setDialogKeys(new DialogKeys(options.returnAndEscape, this));
     showPasswords(options.showPasswords);
     applyOptions(options.clipboardSeconds, options.idleMinutes, options.lockOnScreenLock, options.returnAndEscape);
 }

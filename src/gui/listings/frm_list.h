@@ -79,9 +79,6 @@ public:
     // The list locks as it does when idle whenever watch hears the screen
     // lock or sleep coming, while "Lock when the screen locks" is on.
     void lockWithTheScreen(ScreenLockWatch* watch);
-    // How long the folder must stay unchanged before the list watch looks
-    // for another version (unset: the watch's own time). Given before the
-    // window opens.
     // Whether Return and Escape work in the described dialogs: the
     // window's own choice, read from its options, unless the start hands
     // in the one its unlock dialog follows (before the list opens). The

@@ -17,18 +17,21 @@ StorageResult LoadList(ListSession& session, PasswordGrid& grid, ListSession::Lo
     return StorageResult::success();
 }
 
-namespace {
-StorageResult saveTelling(ListSession& session, ListSession::Attendance attendance)
+void TellLastMerge(const ListSession& session, ListSession::Attendance attendance)
 {
-    const StorageResult result = session.save(attendance);
-    // Another machine's version was merged in (or kept aside) before the
-    // write.
     if (const QString note = session.lastMerge().note; !note.isEmpty()) {
         if (attendance == ListSession::Attendance::Attended)
             MsgBox::show(note, QStringLiteral("List Merged"));
         else
             std::fprintf(stderr, "vellamar: %s\n", qPrintable(note));
     }
+}
+
+namespace {
+StorageResult saveTelling(ListSession& session, ListSession::Attendance attendance)
+{
+    const StorageResult result = session.save(attendance);
+    TellLastMerge(session, attendance);
     return result;
 }
 } // namespace

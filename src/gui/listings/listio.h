@@ -21,6 +21,11 @@ StorageResult LoadList(ListSession& session, PasswordGrid& grid, ListSession::Lo
 StorageResult SaveList(ListSession& session, PasswordGrid& grid,
                        ListSession::Attendance attendance = ListSession::Attendance::Attended);
 
+// What the last save noted of another machine's version, merged in (or
+// kept aside) before the write: in a box, or with nobody there on standard
+// error.
+void TellLastMerge(const ListSession& session, ListSession::Attendance attendance);
+
 // Writes the list after a change, as SaveList does, the current row left
 // where it is.
 StorageResult SaveChange(ListSession& session);

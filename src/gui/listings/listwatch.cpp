@@ -17,8 +17,12 @@ ListWatch::ListWatch(ListSession& session, std::function<bool()> mayMerge, std::
     // The session waits as long for the pair to be quiet.
     m_quiet.setInterval(session.env().quietInterval());
     connect(&m_quiet, &QTimer::timeout, this, &ListWatch::check);
-    // A data file linked into a synced folder changes there.
-    m_watcher.addPaths(session.folder().listFolders());
+    // A data file linked into a synced folder changes there; so does a
+    // password file set elsewhere.
+    QStringList folders = session.folder().listFolders();
+    if (const QString passwordFolder = session.folder().password.folder(); !folders.contains(passwordFolder))
+        folders.append(passwordFolder);
+    m_watcher.addPaths(folders);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &ListWatch::settleThenCheck);
 }
 

@@ -3,10 +3,10 @@
 #include "core/session/listsession.h"
 #include "gui/masterpassword/backupquestions.h"
 #include "gui/masterpassword/passwordboxes.h"
+#include "gui/ui/dialogkeys.h"
 #include "gui/ui/formsupport.h"
 #include "gui/ui/msgbox.h"
 #include "gui/ui/strengthmeter.h"
-#include "gui/ui/twips.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -42,9 +42,7 @@ frm_strongnew::frm_strongnew(ListSession& session, std::function<bool()> openLis
     fra_strength->follow(txt_npassword);
     Label3 = Forms::addFieldLabel(this, "Label3", QStringLiteral("Confirm Password"), 120, 2460, 1815, 255);
     txt_npasswordc = Forms::addPasswordBox(this, "txt_npasswordc", 2040, 2400, 2655, 375);
-    chk_keys = new QCheckBox(QStringLiteral("Return and Escape in every window"), this);
-    chk_keys->setObjectName(QStringLiteral("chk_keys"));
-    chk_keys->setGeometry(Twips::rect(120, 2940, 4575, 315));
+    chk_keys = Forms::addCheckBox(this, "chk_keys", DialogKeys::caption(), 120, 2940, 4575, 315);
     chk_keys->setChecked(true);
     Command1 = Forms::addButton(this, "Command1", QStringLiteral("OK"), 840, 3480, 1215, 375);
     Command2 = Forms::addButton(this, "Command2", QStringLiteral("Cancel"), 2520, 3480, 1215, 375);

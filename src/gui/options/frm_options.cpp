@@ -1,5 +1,6 @@
 #include "gui/options/frm_options.h"
 
+#include "gui/ui/dialogkeys.h"
 #include "gui/ui/formsupport.h"
 #include "gui/ui/twips.h"
 
@@ -52,14 +53,11 @@ frm_options::frm_options(const Options& current, bool screenLockSeen, Apply appl
         Forms::addFieldLabel(this, "Label2", QStringLiteral("Lock the list when left alone for"), 120, 720, 3255, 255);
     txt_idle = addNumberBox(this, "txt_idle", Options::kMaxIdleMinutes, QStringLiteral(" minute"),
                             QStringLiteral(" minutes"), 3480, 660, 1935, 375);
-    chk_screenlock = new QCheckBox(QStringLiteral("Lock when the screen locks"), this);
-    chk_screenlock->setObjectName(QStringLiteral("chk_screenlock"));
-    chk_screenlock->setGeometry(Twips::rect(120, 1140, 5295, 315));
+    chk_screenlock =
+        Forms::addCheckBox(this, "chk_screenlock", QStringLiteral("Lock when the screen locks"), 120, 1140, 5295, 315);
     lbl_screenlock = Forms::addLabel(
         this, "lbl_screenlock", QStringLiteral("The screen lock cannot be seen on this system."), 120, 1500, 5295, 255);
-    chk_keys = new QCheckBox(QStringLiteral("Return and Escape in every window"), this);
-    chk_keys->setObjectName(QStringLiteral("chk_keys"));
-    chk_keys->setGeometry(Twips::rect(120, keysTop, 5295, 315));
+    chk_keys = Forms::addCheckBox(this, "chk_keys", DialogKeys::caption(), 120, keysTop, 5295, 315);
     Command1 = Forms::addButton(this, "Command1", QStringLiteral("OK"), 2760, buttonsTop, 1215, 375);
     Command2 = Forms::addButton(this, "Command2", QStringLiteral("Cancel"), 4200, buttonsTop, 1215, 375);
 

@@ -15,6 +15,9 @@ public:
     {
     }
 
+    // The choice as Options and the strong set-up offer it.
+    static QString caption() { return QStringLiteral("Return and Escape in every window"); }
+
     bool on() const { return m_on; }
     void setOn(bool on);
 

@@ -5,6 +5,7 @@
 #include "gui/ui/twips.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +136,15 @@ QLineEdit* addPasswordBox(QWidget* parent, const char* objectName, int left, int
     box->setEchoMode(QLineEdit::Password);
     LimitLength(box, 15);
     box->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    return box;
+}
+
+QCheckBox* addCheckBox(QWidget* parent, const char* objectName, const QString& text, int left, int top, int width,
+                       int height)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QString::fromLatin1(objectName));
+    box->setGeometry(Twips::rect(left, top, width, height));
     return box;
 }
 

@@ -8,6 +8,7 @@
 
 class DialogKeys;
 class QAbstractButton;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,6 +44,8 @@ QLineEdit* addTextBox(QWidget* parent, const char* objectName, int left, int top
 // (more is refused with a message, never cut).
 QLineEdit* addPasswordBox(QWidget* parent, const char* objectName, int left, int top, int width, int height);
 // Never the default (Return) button of anything.
+QCheckBox* addCheckBox(QWidget* parent, const char* objectName, const QString& text, int left, int top, int width,
+                       int height);
 QPushButton* addButton(QWidget* parent, const char* objectName, const QString& caption, int left, int top, int width,
                        int height);
 
