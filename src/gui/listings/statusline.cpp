@@ -52,9 +52,12 @@ void StatusLine::showSaveFailed(bool failed)
 
 void StatusLine::refresh()
 {
-    lbl_protection->setText(m_session.isStrong()
-                                ? QStringLiteral("Strong protection")
-                                : QStringLiteral("Scrambled only \u2014 Tools \u2192 Strong Protection..."));
+    // A list let go (the goodbye up) has no key to tell by: the line keeps
+    // saying what protected it, not "scrambled only".
+    if (m_session.hasKey())
+        lbl_protection->setText(m_session.isStrong()
+                                    ? QStringLiteral("Strong protection")
+                                    : QStringLiteral("Scrambled only \u2014 Tools \u2192 Strong Protection..."));
     if (m_saveFailed) {
         lbl_copied->setText(QStringLiteral("Not saved \u2014 tried again at the next change"));
         return;

@@ -45,6 +45,11 @@ TEST_F(StatusLineTest, SaysWhatWasCopiedNeverTheValueAndCountsDown)
     env.setNewVaultParams(std::nullopt);
     status->refresh();
     EXPECT_EQ(status->lbl_protection->text(), "Strong protection");
+
+    // Let go, as behind the goodbye: still what protected it.
+    session.forget();
+    status->refresh();
+    EXPECT_EQ(status->lbl_protection->text(), "Strong protection");
 }
 
 TEST_F(StatusLineTest, TheClientAreaKeepsItsDescribedSize)
