@@ -438,7 +438,10 @@ expect_data_files kxplst.vault "$damaged" vellamar.ini
 
 begin "3b: the vault cut short in place, seen only by Lock/Close: kept aside, the list saved in its place"
 use_folder damaged-close strong
-start_program
+# Looked at only after a long quiet time, as in step 2: the save after the
+# change renames the vault, and a look that follows it could see the cut
+# before Lock/Close does.
+start_program VELLAMAR_QUIET_INTERVAL_MS=600000
 unlock "$strong_password"
 add_listing "$closing_listing"
 size=$(stat -c %s "$app/kxplst.vault")
